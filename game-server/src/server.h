@@ -1,0 +1,95 @@
+// The one world record of the process, and the server's start-up and tick.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/text.h"
+#include "database.h"
+#include "zone.h"
+
+struct player;
+struct npc;
+struct lua_State;
+struct rsa_private_key;
+
+constexpr int MAX_PLAYERS = 1000;
+constexpr int MAX_NPC_SLOTS = 2000;
+constexpr int WORLD_TIMER_COUNT = 5;
+constexpr int MIN_GOOD_WORDS = 8192;
+constexpr int TICK_LENGTH_MS = 640;
+constexpr int SLOW_TICK_MS = 250;
+
+// Argon2 costs found at start-up.
+struct hash_params {
+    uint32_t time_cost = 0;              // passes
+    uint32_t memory_cost = 0;            // KiB
+    uint32_t parallelism = 0;
+};
+
+struct server {
+    std::string name;
+    std::string bind_addr;
+    int32_t port = 0;
+    uint16_t players_online = 0;         // occupied player slots
+    uint16_t player_high_water = 0;      // one more than the highest player slot ever used
+    uint16_t npc_high_water = 0;
+    uint64_t tick = 0;                   // ticks run so far; the first is tick 1
+    int32_t world_timers[WORLD_TIMER_COUNT] = {};
+    uint64_t last_tick_end = 0;          // monotonic ms at the end of the last tick
+    uint8_t collision[PLANE_COUNT][WORLD_WIDTH][PLANE_ROWS] = {};
+    player* players[MAX_PLAYERS] = {};
+    npc* npcs[MAX_NPC_SLOTS] = {};
+    std::vector<ground_item> ground_items; // world list, in order of creation
+    uint64_t ground_item_next_id = 0;
+    uint32_t rng[4] = {};                // world random generator state
+
+    // definition tables, loaded once
+    std::vector<item_config> item_configs;
+    std::vector<entity_config> entity_configs;
+    std::vector<prayer_config> prayer_configs;
+    std::vector<loc_config> loc_configs;
+    std::vector<bound_config> bound_configs;
+    std::vector<projectile_config> projectile_configs;
+    std::vector<npc_config> npc_configs;
+    std::vector<spell_config> spell_configs;
+    std::vector<shop_config> shop_configs;
+    std::vector<floor_config> floor_configs;
+
+    int16_t start_tile_x = 0;
+    int16_t start_tile_y = 0;
+    uint8_t skip_reagents = 0;           // spells need no reagents
+    uint8_t spell_timer = 0;
+    uint8_t restrict_npc_aggression = 0;
+    uint8_t movement_timer = 0;
+    uint8_t log_packets = 0;
+    uint8_t register_required = 0;
+    uint8_t client_registration = 0;
+    uint8_t untradables = 0;
+    uint8_t ranged_xp_per_hit = 0;
+    uint8_t protocol110 = 0;
+    uint8_t protocol204 = 0;
+    uint32_t xp_multiplier = 0;
+    uint32_t max_per_ip = 0;
+    uint32_t maps_revision = 0;
+    uint32_t config_revision = 0;
+    lua_State* lua = nullptr;
+    rsa_private_key* rsa_key = nullptr;  // loaded at start-up
+    std::string rsa_exponent;            // hex digits
+    std::string rsa_modulus;             // hex digits
+    uint8_t rsa_line_too_long = 0;       // a key line was cut by the settings parser
+    struct database database;
+    struct hash_params hash_params;
+    std::vector<const char*> good_words; // permitted words of the old chat form
+    std::vector<char> good_words_text;   // the text the words point into
+};
+
+// The process-wide world record.
+extern server g_server;
+
+// Built-in defaults, set before the settings file is read.
+void server_set_defaults(server* s);
+
+// The whole start-up and the loop; returns the process exit status.
+int server_main(int argc, char** argv);

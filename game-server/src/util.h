@@ -1,0 +1,38 @@
+// Small services: the world's random generator, the millisecond clock, whole
+// file reading, operating-system random bytes, the packet log, duration text
+// and a guarded array reallocation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct player;
+
+// The world's generator (a small fast 32-bit generator), state w, x, y, z.
+void rng_seed(uint32_t state[4], uint32_t seed);
+uint32_t rng_next(uint32_t state[4]);
+
+// A monotonic millisecond clock: durations and the tick schedule use it, so a
+// wall-clock step cannot stall the world.
+uint64_t get_time_ms();
+
+// The whole file as text with a terminating zero byte (not counted in *len),
+// or false after "unable to open file %s" when it cannot be opened.
+bool file_read_text(const char* path, std::vector<char>* out, size_t* len);
+
+// The whole file's bytes, or false without a message when it is missing.
+bool file_read_binary(const char* path, std::vector<uint8_t>* out);
+
+// Fills the buffer from the operating system's random source; failure ends
+// the process with status 1.
+void random_bytes(void* buf, size_t len);
+
+// Random bytes mapped to the characters "0" to "}", the last byte made 0.
+void random_salt(char* buf, size_t len);
+
+// Appends one line to the player's packet log when log_packets is on.
+void player_log(player* p, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// "1 day 1 hour 1 minutes" and the like.
+void format_duration(uint32_t seconds, char* out, size_t size);
