@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct sqlite3;
@@ -11,9 +12,71 @@ struct player;
 
 constexpr int DATABASE_STATEMENT_COUNT = 16;
 
+// The prepared statements, by number.
+enum database_statement : int {
+    DATABASE_USERNAME_EXISTS,            // 0: does an account of this name exist
+    DATABASE_LOAD_PLAYER,                // 1: the players row
+    DATABASE_LOAD_VARIABLES,
+    DATABASE_LOAD_CONTACTS,
+    DATABASE_LOAD_INVENTORY,
+    DATABASE_LOAD_BANK,
+    DATABASE_CREATE_PLAYER,              // 6: a new account
+    DATABASE_SAVE_PLAYER,                // 7: the players row, returning its id
+    DATABASE_SAVE_VARIABLE,
+    DATABASE_SAVE_CONTACT,
+    DATABASE_SAVE_INVENTORY,
+    DATABASE_SAVE_BANK,
+    DATABASE_DELETE_VARIABLES,           // 12
+    DATABASE_DELETE_CONTACTS,
+    DATABASE_DELETE_INVENTORY,
+    DATABASE_DELETE_BANK,                // 15
+};
+
+enum database_tx : int {
+    DATABASE_BEGIN,                      // "BEGIN TRANSACTION"
+    DATABASE_COMMIT,
+    DATABASE_ROLLBACK,
+};
+
+// Owners of the library's handles: statements are finalized before the
+// connection closes (they are declared after it, so they go first).
+struct database_connection_closer {
+    void operator()(sqlite3* conn) const;
+};
+struct database_statement_finalizer {
+    void operator()(sqlite3_stmt* stmt) const;
+};
+
 struct database {
     std::string sqlite_filename;         // setting sqlite_filename
-    uint8_t sqlite_wal = 0;              // setting sqlite_wal
-    sqlite3* db = nullptr;
-    sqlite3_stmt* statements[DATABASE_STATEMENT_COUNT] = {};
+    uint8_t sqlite_wal = 0;              // setting sqlite_wal: write-ahead journal
+    std::unique_ptr<sqlite3, database_connection_closer> db;
+    std::unique_ptr<sqlite3_stmt, database_statement_finalizer> statements[DATABASE_STATEMENT_COUNT];
 };
+
+// Opens sqlite_filename, sets the journal mode, runs "./schema.sql" and
+// prepares every statement. 0, or -1 after printing why.
+int database_init(database* db);
+
+// Finalizes the statements and closes the connection; safe to call twice.
+void database_close(database* db);
+
+// Creates the account of p's name and password unless the name exists.
+// 0 when created or already there, -1 on failure. Clears p->password.
+int database_create_player(database* db, player* p);
+
+// Loads p's character. 0 loaded, 3 refused (wrong password, or no account
+// while register_required is on), -1 on failure. With no account and
+// register_required off the account is created and loaded at once. Clears
+// p->password; login_date is 0 unless the load completed.
+int database_load_player(database* db, player* p);
+
+// Writes p's character in one transaction: all of it, or on failure (-1)
+// nothing, the previous rows staying as they were. 0 on success.
+int database_save_player(database* db, player* p);
+
+// Helpers of the operations above.
+int database_transaction(sqlite3* conn, database_tx what);
+int database_reset(sqlite3* conn, sqlite3_stmt* stmt);
+int database_delete_rows(database* db, database_statement which, int64_t player_id);
+int database_save_contacts(database* db, const player* p, int64_t player_id, bool ignores);
