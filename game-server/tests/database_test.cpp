@@ -3,19 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "codec.h"
 #include "database.h"
 #include "player.h"
 #include "server.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -71,9 +70,7 @@ protected:
     void SetUp() override
     {
         old_cwd_ = fs::current_path();
-        char tmpl[] = "/tmp/dhc_database_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.path();
         fs::copy_file(fs::path(DHC_SOURCE_DIR) / "world" / "schema.sql", dir_ / "schema.sql");
         fs::current_path(dir_);
         g_server.register_required = 0;
@@ -86,7 +83,6 @@ protected:
     {
         database_close(&db_);
         fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
     }
 
     std::unique_ptr<player> make_player(const char* name, const char* password = PASSWORD)
@@ -106,6 +102,7 @@ protected:
     }
     peek open_peek() { return peek(db_.sqlite_filename); }
 
+    tempdir tmp_;
     fs::path old_cwd_;
     fs::path dir_;
     database db_;
@@ -189,9 +186,7 @@ TEST_F(DatabaseTest, InitFailuresAreReported)
         if (c.schema == "-") {
             fs::remove(good);
         } else if (!c.schema.empty()) {
-            FILE* f = std::fopen(good.c_str(), "w");
-            std::fputs(c.schema.c_str(), f);
-            std::fclose(f);
+            tmp_.write("schema.sql", c.schema);
         }
         database d;
         d.sqlite_filename = c.filename;
