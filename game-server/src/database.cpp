@@ -659,10 +659,11 @@ int database_create_player(database* db, player* p)
         return -1;
     }
     transaction_guard tx(db->db.get());
-    if (tx.begin() < 0 || create_account(db, p, name) < 0) {
+    int created = tx.begin() < 0 ? -1 : create_account(db, p, name);
+    if (created < 0 || tx.commit() < 0) {
         return -1;
     }
-    return tx.commit();
+    return created == 0 ? DATABASE_NAME_EXISTS : 0;
 }
 
 int database_load_player(database* db, player* p)

@@ -11,6 +11,7 @@ struct sqlite3_stmt;
 struct player;
 
 constexpr int DATABASE_STATEMENT_COUNT = 16;
+constexpr int DATABASE_NAME_EXISTS = 1;        // database_create_player: the name is taken
 
 // The prepared statements, by number.
 enum database_statement : int {
@@ -62,7 +63,8 @@ int database_init(database* db);
 void database_close(database* db);
 
 // Creates the account of p's name and password unless the name exists.
-// 0 when created or already there, -1 on failure. Clears p->password.
+// 0 when created, DATABASE_NAME_EXISTS when an account of that name is
+// already there (nothing is changed), -1 on failure. Clears p->password.
 int database_create_player(database* db, player* p);
 
 // Loads p's character. 0 loaded, 3 refused (wrong password, or no account

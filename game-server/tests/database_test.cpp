@@ -225,7 +225,7 @@ TEST_F(DatabaseTest, FirstLoginCreatesTheAccountAndLoadsItsDefaults)
     // the second login verifies that hash; create on an existing name adds nothing
     login("new hero");
     auto again = make_player("NEW HERO");
-    EXPECT_EQ(database_create_player(&db_, again.get()), 0);
+    EXPECT_EQ(database_create_player(&db_, again.get()), DATABASE_NAME_EXISTS);
     EXPECT_EQ(again->password[0], '\0');
     EXPECT_EQ(db.one("SELECT count(*) FROM players"), "1");
 }
@@ -315,7 +315,7 @@ TEST_F(DatabaseTest, NamesMatchIgnoringCase)
     ASSERT_EQ(database_save_player(&db_, p.get()), 0);
     EXPECT_EQ(db.one("SELECT username, quest_points FROM players"), "CASE TEST|18");
     auto again = make_player("Case Test");
-    EXPECT_EQ(database_create_player(&db_, again.get()), 0);
+    EXPECT_EQ(database_create_player(&db_, again.get()), DATABASE_NAME_EXISTS);
     EXPECT_EQ(db.one("SELECT count(*) FROM players"), "1");
 }
 
