@@ -7,12 +7,12 @@
 
 #include "config/text.h"
 #include "database.h"
+#include "protocol/rsa.h"
 #include "zone.h"
 
 struct player;
 struct npc;
 struct lua_State;
-struct rsa_private_key;
 
 constexpr int MAX_PLAYERS = 1000;
 constexpr int MAX_NPC_SLOTS = 2000;
@@ -75,7 +75,7 @@ struct server {
     uint32_t maps_revision = 0;
     uint32_t config_revision = 0;
     lua_State* lua = nullptr;
-    rsa_private_key* rsa_key = nullptr;  // loaded at start-up
+    rsa_key_ptr rsa_key;                 // loaded at start-up
     std::string rsa_exponent;            // hex digits
     std::string rsa_modulus;             // hex digits
     uint8_t rsa_line_too_long = 0;       // a key line was cut by the settings parser
