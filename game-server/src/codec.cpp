@@ -120,7 +120,7 @@ uint64_t encode_username(const char* name)
 
 void decode_username(uint64_t number, char* out)
 {
-    decode_username(number, out, NAME_TEXT_SIZE);
+    decode_username(number, out, USERNAME_TEXT_SIZE);
 }
 
 // Digits come from the least significant end; a letter is a capital when the
@@ -137,7 +137,7 @@ void decode_username(uint64_t number, char* out, size_t out_size)
         out[n] = '\0';
         return;
     }
-    char rev[NAME_TEXT_SIZE - 1];
+    char rev[USERNAME_TEXT_SIZE - 1];
     size_t n = 0;
     while (number != 0 && n < sizeof(rev)) {
         int digit = static_cast<int>(number % 37);

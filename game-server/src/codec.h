@@ -12,7 +12,7 @@ constexpr int CHAT_ALPHABET_SIZE = 50;       // characters of the old form's alp
 constexpr uint8_t CHAT_ALPHABET_BLANK = 36;  // alphabet index of the blank
 constexpr uint8_t CHAT_COLOUR_MARKER = 255;  // old form: a colour code follows
 constexpr int MAX_NAME_LENGTH = 20;          // longest name encode_username takes
-constexpr size_t NAME_TEXT_SIZE = 14;        // decoded name: 13 characters and the zero
+constexpr size_t USERNAME_TEXT_SIZE = 14;    // decoded name: 13 characters and the zero
 
 // Lower-cases the first len characters of name into out and blanks every one
 // that is neither a letter nor a digit.
@@ -23,7 +23,7 @@ void sanitize_name(const char* name, char* out, size_t len);
 uint64_t encode_username(const char* name);
 
 // The name text of a base-37 number; "-invalid-" for 0 or a number with its
-// top bit set. The first form needs NAME_TEXT_SIZE bytes at out; the second
+// top bit set. The first form needs USERNAME_TEXT_SIZE bytes at out; the second
 // cuts the text to out_size - 1 characters.
 void decode_username(uint64_t number, char* out);
 void decode_username(uint64_t number, char* out, size_t out_size);

@@ -34,10 +34,10 @@ std::string decode(const std::vector<uint8_t>& data, size_t room = 81)
 
 std::string name_of(uint64_t number)
 {
-    char out[NAME_TEXT_SIZE + 4];
+    char out[USERNAME_TEXT_SIZE + 4];
     std::memset(out, '#', sizeof(out));
     decode_username(number, out);
-    EXPECT_EQ(out[NAME_TEXT_SIZE], '#');
+    EXPECT_EQ(out[USERNAME_TEXT_SIZE], '#');
     return out;
 }
 

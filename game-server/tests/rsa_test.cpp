@@ -5,21 +5,19 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "process.h"
 #include "protocol/rsa.h"
 #include "server.h"
+#include "tempdir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::vector<uint8_t> from_hex(const std::string& hex)
 {
@@ -258,16 +256,14 @@ TEST(RsaKeygen, GenerateKeyRefusesBadSizes)
 // readable by its owner only, a key the server accepts, and no overwriting.
 TEST(RsaKeygen, ToolWritesBothHalvesOnce)
 {
-    fs::path dir = fs::temp_directory_path() / ("rsa_keygen_test_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::path priv = dir / "private.ini";
-    fs::path pub = dir / "public.txt";
-    std::string tool = std::string(DHC_BINARY_DIR) + "/rsa-keygen";
-    std::string cmd = tool + " " + priv.string() + " " + pub.string() + " >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    tempdir dir;
+    const std::string tool = std::string(DHC_BINARY_DIR) + "/rsa-keygen";
+    const std::string priv = dir.file("private.ini").string();
+    const std::string pub = dir.file("public.txt").string();
+    process_result run = process_run(tool, {priv, pub});
+    ASSERT_EQ(run.status, 0) << run.err;
 
-    auto read_pair = [](const fs::path& path, std::string* e, std::string* n) {
+    auto read_pair = [](const std::string& path, std::string* e, std::string* n) {
         std::ifstream in(path);
         std::string l1, l2, rest;
         std::getline(in, l1);
@@ -284,6 +280,7 @@ TEST(RsaKeygen, ToolWritesBothHalvesOnce)
     EXPECT_EQ(e, "010001");
     EXPECT_EQ(n1, n2);
     EXPECT_EQ(n1.size(), 128u);
+    EXPECT_EQ(run.out.find(d), std::string::npos);   // the secret is not shown
 
     struct stat st {};
     ASSERT_EQ(stat(priv.c_str(), &st), 0);
@@ -292,15 +289,16 @@ TEST(RsaKeygen, ToolWritesBothHalvesOnce)
     rsa_key_ptr key = rsa_key_new();
     EXPECT_EQ(rsa_init(key.get(), d.c_str(), n1.c_str()), 0);
 
-    // A second run keeps the key it finds and fails.
-    std::string before = d;
-    EXPECT_NE(std::system((tool + " " + priv.string() + " " + (dir / "new.txt").string() +
-                           " 2>/dev/null").c_str()),
-              0);
+    // A second run keeps the key it finds and fails; so does a run without files.
+    const std::string fresh = dir.file("new.txt").string();
+    run = process_run(tool, {priv, fresh});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("never overwritten"), std::string::npos) << run.err;
     std::string d2, n3;
     read_pair(priv, &d2, &n3);
-    EXPECT_EQ(d2, before);
-    EXPECT_FALSE(fs::exists(dir / "new.txt"));
-    EXPECT_NE(std::system((tool + " 2>/dev/null").c_str()), 0);
-    fs::remove_all(dir);
+    EXPECT_EQ(d2, d);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    run = process_run(tool, {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("usage"), std::string::npos);
 }
