@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archive.h"
 #include "config/text.h"
 #include "database.h"
 #include "protocol/rsa.h"
@@ -56,6 +57,7 @@ struct server {
     std::vector<spell_config> spell_configs;
     std::vector<shop_config> shop_configs;
     std::vector<floor_config> floor_configs;
+    std::vector<tvk_entry> config_texts; // the definition files' texts the tables point into
 
     int16_t start_tile_x = 0;
     int16_t start_tile_y = 0;
@@ -84,6 +86,58 @@ struct server {
     std::vector<const char*> good_words; // permitted words of the old chat form
     std::vector<char> good_words_text;   // the text the words point into
 };
+
+// --- definitions, ground items and the world's random numbers ---
+
+// Loads one definition file: a file of that name in the base directory when
+// there is one, else the archive's entry, unpacked. The entry then owns its
+// bytes, followed by one zero byte not counted in unpacked_size, so a text
+// ending in a field is still terminated. 0, or -1 when neither has it.
+int load_config_file(tvk_archive* archive, const char* name, tvk_entry* out);
+
+// Reads "./config%d.tvk" (config_revision) and every definition table and the
+// permitted words, printing a line per table. 0, or -1 after a diagnostic on
+// stderr, with the server's tables left as they were.
+int server_load_config(server* s);
+
+// Definitions by number: the record, or nullptr outside the table.
+const item_config* server_item_config(const server* s, int id);
+const prayer_config* server_prayer_config(const server* s, int id);
+const loc_config* server_loc_config(const server* s, int id);
+const floor_config* server_floor_config(const server* s, int id);
+const bound_config* server_bound_config(const server* s, int id);
+const spell_config* server_spell_config(const server* s, int id);
+const npc_config* server_npc_config(const server* s, int id);
+
+// Definitions by name, ignoring case; the first match in table order, or
+// nullptr. An unknown item name prints "warning: item not found: %s" and "na"
+// never matches; a projectile name beginning with "_" never matches.
+const item_config* server_find_item_config(const server* s, const char* name);
+const loc_config* server_find_loc_config(const server* s, const char* name);
+const bound_config* server_find_bound_config(const server* s, const char* name);
+const npc_config* server_find_npc_config(const server* s, const char* name);
+const projectile_config* server_find_projectile(const server* s, const char* name);
+shop_config* server_find_shop(server* s, const char* name);
+
+// Appends a world ground item owned by the player (seen only by him at first)
+// or by nobody (owner nullptr). The uid is taken even when the add fails.
+// 0, or -1 when the list cannot grow.
+int server_add_ground_item(server* s, const player* owner, int x, int y, int item, int amount,
+                           int lifetime);
+
+// Removes every world ground item with that uid; later entries move down.
+void server_remove_ground_item(server* s, uint64_t uid);
+
+// Removes the world ground items whose created + lifetime is not above the
+// current tick, keeping the others in order. Called once per tick.
+void server_expire_ground_items(server* s);
+
+// The world's random number in [0, 1], both ends possible.
+double server_random(server* s);
+
+// A roll of an index 0 to n - 1 (0 when n < 1): the truncated n * server_random,
+// with a draw of exactly 1 kept on the last index.
+int server_random_index(server* s, int n);
 
 // The process-wide world record.
 extern server g_server;

@@ -3,7 +3,8 @@
 // Each reader takes a file's text (modified in place: field delimiters become
 // zero bytes) and builds one table of records numbered by position. Every text
 // field points into that file text, which must live as long as the table; the
-// server keeps both for the whole run.
+// server keeps both for the whole run. The text must be followed by a zero
+// byte (text[len] == 0), which ends a field that runs to the end of the text.
 #pragma once
 
 #include <cstddef>
@@ -176,10 +177,13 @@ struct floor_config {
     uint8_t blocks_walking = 0;          // COLL_BLOCK
 };
 
-// Field readers over a definition text.
+// Field readers over a definition text. A field ends at the first "," or ";"
+// outside double quotes (or at the end of the text), which becomes a zero byte;
+// each returns the position after the field, or -1 when pos is at the end.
 int text_next_field(char* text, int pos, size_t len);
 int text_read_int(char* text, int pos, size_t len, int32_t* out);
 int text_read_hex(char* text, int pos, size_t len, uint32_t* out);
+int text_read_str(char* text, int pos, size_t len, const char** out);
 
 // Name references, compared ignoring case; "na" is -1 without a warning, an
 // unknown name is -1 with a "warning:" line.
@@ -187,7 +191,10 @@ int config_find_entity(const char* name, std::span<const entity_config> entities
 int config_find_item(const char* name, std::span<const item_config> items);
 
 // Table readers: fill `out` with the file's records and return 0, or -1 (with
-// `out` left empty) when the file is malformed.
+// `out` left empty) after a line on stderr naming the reader, the record and
+// its line, when the file has no count, a record ends early or a number is
+// above its limit. NPC drops and shop rows naming no known item are left out
+// (with a "warning:" line for an unknown name); shops keep at most 40 rows.
 int config_read_entities(char* text, size_t len, std::vector<entity_config>* out);
 int config_read_items(char* text, size_t len, std::vector<item_config>* out,
                       std::span<const entity_config> entities);

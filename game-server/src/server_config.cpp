@@ -1,0 +1,378 @@
+// Definition loading at start-up, the lookups by number and by name, the
+// permitted words, the world's ground-item list and the world's random numbers.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <strings.h>
+
+#include "player.h"
+#include "server.h"
+#include "util.h"
+
+namespace {
+
+constexpr size_t GROUND_ITEMS_FIRST_CAPACITY = 128;
+
+template <typename T>
+const T* by_number(const std::vector<T>& table, int id)
+{
+    if (id < 0 || static_cast<size_t>(id) >= table.size()) {
+        return nullptr;
+    }
+    return &table[static_cast<size_t>(id)];
+}
+
+// The first record having any name equal to `name` ignoring case.
+template <typename T>
+const T* by_any_name(const std::vector<T>& table, const char* name)
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
+    for (const T& rec : table) {
+        for (int i = 0; i < rec.name_count; i++) {
+            if (strcasecmp(rec.names[i], name) == 0) {
+                return &rec;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Everything a load builds before it replaces the server's tables, so a
+// failure keeps nothing.
+struct config_set {
+    std::vector<tvk_entry> texts;
+    std::vector<entity_config> entities;
+    std::vector<item_config> items;
+    std::vector<prayer_config> prayers;
+    std::vector<loc_config> locs;
+    std::vector<bound_config> bounds;
+    std::vector<projectile_config> projectiles;
+    std::vector<npc_config> npcs;
+    std::vector<spell_config> spells;
+    std::vector<shop_config> shops;
+    std::vector<floor_config> floors;
+    std::vector<char> words_text;
+    std::vector<const char*> words;
+};
+
+// Loads a definition file into the set's texts and hands its text to `read`.
+template <typename F>
+int load_table(tvk_archive* archive, config_set* set, const char* name, F read)
+{
+    tvk_entry entry;
+    if (load_config_file(archive, name, &entry) < 0) {
+        std::fprintf(stderr, "%s is neither in the base directory nor readable from the archive\n",
+                     name);
+        return -1;
+    }
+    char* text = reinterpret_cast<char*>(entry.data);
+    size_t len = entry.unpacked_size;
+    set->texts.push_back(std::move(entry)); // the buffer stays where it is
+    return read(text, len);
+}
+
+// Splits the words text at every line end; empty lines give no word.
+void split_words(std::vector<char>* text, std::vector<const char*>* words)
+{
+    words->clear();
+    char* p = text->data();
+    char* end = p + text->size() - 1; // the last byte is the terminating zero
+    for (char* c = p; c < end; c++) {
+        if (*c == '\n' || *c == '\r') {
+            *c = '\0';
+        }
+    }
+    for (char* c = p; c < end;) {
+        if (*c == '\0') {
+            c++;
+            continue;
+        }
+        words->push_back(c);
+        c += std::strlen(c);
+    }
+}
+
+} // namespace
+
+int load_config_file(tvk_archive* archive, const char* name, tvk_entry* out)
+{
+    tvk_entry entry;
+    std::vector<uint8_t> loose;
+    if (file_read_binary(name, &loose)) {
+        entry.hash = tvk_name_hash(name);
+        entry.unpacked_size = static_cast<uint32_t>(loose.size());
+        entry.packed_size = entry.unpacked_size;
+        entry.owned = std::move(loose);
+    } else {
+        if (archive == nullptr || tvk_find_entry(archive, name, &entry) < 0
+            || tvk_unpack_entry(&entry) < 0) {
+            return -1;
+        }
+        if (entry.owned.empty()) {
+            entry.owned.assign(entry.data, entry.data + entry.unpacked_size);
+        }
+    }
+    entry.owned.push_back(0);
+    entry.data = entry.owned.data();
+    *out = std::move(entry);
+    return 0;
+}
+
+int server_load_config(server* s)
+{
+    std::string path = "./config" + std::to_string(s->config_revision) + ".tvk";
+    tvk_archive archive;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "unable to open %s\n", path.c_str());
+        return -1;
+    }
+    int rc = tvk_read_file(f, &archive);
+    std::fclose(f);
+    if (rc < 0) {
+        std::fprintf(stderr, "%s is not a readable archive (short, or its data is damaged)\n",
+                     path.c_str());
+        return -1;
+    }
+
+    config_set set;
+    if (load_table(&archive, &set, "entity.txt", [&](char* t, size_t n) {
+            return config_read_entities(t, n, &set.entities);
+        }) < 0) {
+        return -1;
+    }
+    std::printf("read configuration for %zu mob sprites (\"entities\")\n", set.entities.size());
+    if (load_table(&archive, &set, "objects.txt", [&](char* t, size_t n) {
+            return config_read_items(t, n, &set.items, set.entities);
+        }) < 0) {
+        return -1;
+    }
+    std::printf("read configuration for %zu items (\"objects\")\n", set.items.size());
+    if (load_table(&archive, &set, "prayers.txt", [&](char* t, size_t n) {
+            return config_read_prayers(t, n, &set.prayers);
+        }) < 0) {
+        return -1;
+    }
+    std::printf("read configuration for %zu prayers\n", set.prayers.size());
+    if (load_table(&archive, &set, "location.txt", [&](char* t, size_t n) {
+            return config_read_locs(t, n, &set.locs);
+        }) < 0) {
+        return -1;
+    }
+    std::printf("read configuration for %zu locs\n", set.locs.size());
+    if (load_table(&archive, &set, "boundary.txt", [&](char* t, size_t n) {
+            return config_read_bounds(t, n, &set.bounds);
+        }) < 0) {
+        return -1;
+    }
+    std::printf("read configuration for %zu bounds\n", set.bounds.size());
+    if (load_table(&archive, &set, "projectile.txt", [&](char* t, size_t n) {
+            return config_read_projectiles(t, n, &set.projectiles);
+        }) < 0) {
+        return -1;
+    }
+    std::printf("read configuration for %zu projectiles\n", set.projectiles.size());
+    if (load_table(&archive, &set, "npc.txt", [&](char* t, size_t n) {
+            return config_read_npcs(t, n, &set.npcs, set.entities, set.items);
+        }) < 0) {
+        return -1;
+    }
+    std::printf("read configuration for %zu npcs\n", set.npcs.size());
+    if (load_table(&archive, &set, "spells.txt", [&](char* t, size_t n) {
+            return config_read_spells(t, n, &set.spells, set.items);
+        }) < 0) {
+        return -1;
+    }
+    std::printf("read configuration for %zu spells\n", set.spells.size());
+    if (load_table(&archive, &set, "shop.txt", [&](char* t, size_t n) {
+            return config_read_shops(t, n, &set.shops, set.items);
+        }) < 0) {
+        return -1;
+    }
+    std::printf("read configuration for %zu shops\n", set.shops.size());
+    if (load_table(&archive, &set, "floor.txt", [&](char* t, size_t n) {
+            return config_read_floors(t, n, &set.floors);
+        }) < 0) {
+        return -1;
+    }
+    std::printf("read configuration for %zu floors\n", set.floors.size());
+
+    tvk_entry words;
+    if (load_config_file(&archive, "words.txt", &words) < 0) {
+        std::fputs("words.txt is neither in the base directory nor readable from the archive\n",
+                   stderr);
+        return -1;
+    }
+    set.words_text.assign(words.data, words.data + words.unpacked_size);
+    set.words_text.push_back('\0');
+    split_words(&set.words_text, &set.words);
+    std::printf("read %zu good words\n", set.words.size());
+
+    // Moving the vectors keeps their buffers, so every text pointer stays valid.
+    s->config_texts = std::move(set.texts);
+    s->entity_configs = std::move(set.entities);
+    s->item_configs = std::move(set.items);
+    s->prayer_configs = std::move(set.prayers);
+    s->loc_configs = std::move(set.locs);
+    s->bound_configs = std::move(set.bounds);
+    s->projectile_configs = std::move(set.projectiles);
+    s->npc_configs = std::move(set.npcs);
+    s->spell_configs = std::move(set.spells);
+    s->shop_configs = std::move(set.shops);
+    s->floor_configs = std::move(set.floors);
+    s->good_words_text = std::move(set.words_text);
+    s->good_words = std::move(set.words);
+    return 0;
+}
+
+const item_config* server_item_config(const server* s, int id)
+{
+    return by_number(s->item_configs, id);
+}
+
+const prayer_config* server_prayer_config(const server* s, int id)
+{
+    return by_number(s->prayer_configs, id);
+}
+
+const loc_config* server_loc_config(const server* s, int id)
+{
+    return by_number(s->loc_configs, id);
+}
+
+const floor_config* server_floor_config(const server* s, int id)
+{
+    return by_number(s->floor_configs, id);
+}
+
+const bound_config* server_bound_config(const server* s, int id)
+{
+    return by_number(s->bound_configs, id);
+}
+
+const spell_config* server_spell_config(const server* s, int id)
+{
+    return by_number(s->spell_configs, id);
+}
+
+const npc_config* server_npc_config(const server* s, int id)
+{
+    return by_number(s->npc_configs, id);
+}
+
+const item_config* server_find_item_config(const server* s, const char* name)
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
+    return by_number(s->item_configs, config_find_item(name, s->item_configs));
+}
+
+const loc_config* server_find_loc_config(const server* s, const char* name)
+{
+    return by_any_name(s->loc_configs, name);
+}
+
+const bound_config* server_find_bound_config(const server* s, const char* name)
+{
+    return by_any_name(s->bound_configs, name);
+}
+
+const npc_config* server_find_npc_config(const server* s, const char* name)
+{
+    return by_any_name(s->npc_configs, name);
+}
+
+const projectile_config* server_find_projectile(const server* s, const char* name)
+{
+    if (name == nullptr || name[0] == '_') {
+        return nullptr;
+    }
+    for (const projectile_config& p : s->projectile_configs) {
+        if (p.name != nullptr && strcasecmp(p.name, name) == 0) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+shop_config* server_find_shop(server* s, const char* name)
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
+    for (shop_config& shop : s->shop_configs) {
+        if (shop.name != nullptr && strcasecmp(shop.name, name) == 0) {
+            return &shop;
+        }
+    }
+    return nullptr;
+}
+
+int server_add_ground_item(server* s, const player* owner, int x, int y, int item, int amount,
+                           int lifetime)
+{
+    ground_item gi;
+    gi.owner = owner != nullptr ? owner->username : GROUND_ITEM_NO_OWNER;
+    gi.uid = s->ground_item_next_id++;
+
+    // A tile outside the grid has no collision byte; such an item is never reachable anyway.
+    int plane = y / PLANE_HEIGHT;
+    int row = y % PLANE_HEIGHT;
+    if (x >= 0 && x < WORLD_WIDTH && y >= 0 && plane < PLANE_COUNT && row < PLANE_ROWS) {
+        gi.on_surface = (s->collision[plane][x][row] & COLL_BLOCK) != 0 ? 1 : 0;
+    }
+
+    std::vector<ground_item>& list = s->ground_items;
+    if (list.size() == list.capacity()) {
+        size_t grown = list.capacity() == 0 ? GROUND_ITEMS_FIRST_CAPACITY : list.capacity() * 2;
+        try {
+            list.reserve(grown);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        } catch (const std::length_error&) {
+            return -1;
+        }
+    }
+    gi.item = static_cast<uint16_t>(item);
+    gi.x = static_cast<uint16_t>(x);
+    gi.y = static_cast<uint16_t>(y);
+    gi.lifetime = static_cast<uint16_t>(lifetime);
+    gi.amount = amount;
+    gi.respawns = 0;
+    gi.created = s->tick;
+    gi.respawn_at = 0;
+    list.push_back(gi);
+    return 0;
+}
+
+void server_remove_ground_item(server* s, uint64_t uid)
+{
+    std::erase_if(s->ground_items, [uid](const ground_item& gi) { return gi.uid == uid; });
+}
+
+void server_expire_ground_items(server* s)
+{
+    uint64_t tick = s->tick;
+    std::erase_if(s->ground_items,
+                  [tick](const ground_item& gi) { return gi.created + gi.lifetime <= tick; });
+}
+
+double server_random(server* s)
+{
+    return static_cast<double>(rng_next(s->rng)) / 4294967295.0;
+}
+
+int server_random_index(server* s, int n)
+{
+    if (n < 1) {
+        return 0;
+    }
+    int i = static_cast<int>(n * server_random(s));
+    return i < n ? i : n - 1;
+}
