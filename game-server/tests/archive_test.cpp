@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "archive.h"
+#include "process.h"
+#include "tempdir.h"
 
 namespace {
 
@@ -303,20 +302,13 @@ TEST(ArchiveTest, ReadFileStartsAtTheCurrentPositionAndIgnoresTrailingBytes)
 
 TEST(ArchiveTest, PackerToolBuildsReadableArchive)
 {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("tvk_pack_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    {
-        FILE* f = std::fopen((dir / "prayers.txt").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fputs(std::string(400, 'p').c_str(), f);
-        std::fclose(f);
-    }
-    fs::path out = dir / "config99.tvk";
-    std::string cmd = std::string(DHC_BINARY_DIR) + "/tvk-pack " + out.string()
-                      + " --compress-body --compress-entries " + (dir / "prayers.txt").string()
-                      + " > /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    tempdir dir;
+    dir.write("prayers.txt", std::string(400, 'p'));
+    std::string out = dir.file("config99.tvk").string();
+    std::string tool = std::string(DHC_BINARY_DIR) + "/tvk-pack";
+    process_result r = process_run(
+        tool, {out, "--compress-body", "--compress-entries", dir.file("prayers.txt").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
 
     FILE* f = std::fopen(out.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -336,8 +328,10 @@ TEST(ArchiveTest, PackerToolBuildsReadableArchive)
     ASSERT_EQ(tvk_unpack_entry(&e), 0);
     EXPECT_EQ(entry_text(e), std::string(400, 'p'));
 
-    std::string bad = std::string(DHC_BINARY_DIR) + "/tvk-pack " + out.string() + " "
-                      + (dir / "missing.txt").string() + " 2> /dev/null";
-    EXPECT_NE(std::system(bad.c_str()), 0);
-    fs::remove_all(dir);
+    r = process_run(tool, {out, dir.file("missing.txt").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos);
+    r = process_run(tool, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("usage: tvk-pack"), std::string::npos);
 }

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "archive.h"
@@ -17,6 +16,7 @@
 #include "config/text.h"
 #include "player.h"
 #include "server.h"
+#include "tempdir.h"
 #include "util.h"
 
 namespace fs = std::filesystem;
@@ -394,12 +394,7 @@ public:
     void SetUp() override
     {
         old_cwd_ = fs::current_path();
-        dir_ = fs::temp_directory_path()
-               / ("config_test_" + std::to_string(::getpid()) + "_"
-                  + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
+        fs::current_path(dir_.path());
         s_ = std::make_unique<server>();
         server_set_defaults(s_.get());
     }
@@ -407,7 +402,6 @@ public:
     void TearDown() override
     {
         fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
     }
 
     void write_archive(const std::map<std::string, std::string>& files, const char* path,
@@ -445,7 +439,7 @@ public:
     }
 
     fs::path old_cwd_;
-    fs::path dir_;
+    tempdir dir_;
     std::unique_ptr<server> s_;
 };
 
