@@ -147,3 +147,6 @@ void server_set_defaults(server* s);
 
 // The whole start-up and the loop; returns the process exit status.
 int server_main(int argc, char** argv);
+
+// Sends the text as a system message to every logged-in player.
+void server_send_system_message(const char* text);
