@@ -13,6 +13,17 @@ constexpr uint8_t MOB_DIR_COMBAT_LEFT = 8;
 constexpr uint8_t MOB_DIR_COMBAT_RIGHT = 9;
 constexpr uint8_t MOB_DAMAGE_NONE = 255;
 
+// Layout of `mob.chat`: the line in both encodings, so that each viewer gets
+// its own revision's form. The packed part (nibble codec, clients above
+// revision 163) comes first, then the word-coded part (older clients), each
+// after its length byte.
+constexpr int MOB_CHAT_PACKED_LEN = 0;       // byte: length of the packed part
+constexpr int MOB_CHAT_PACKED = 1;           // up to MOB_CHAT_PART bytes
+constexpr int MOB_CHAT_WORDS_LEN = 81;       // byte: length of the word-coded part
+constexpr int MOB_CHAT_WORDS = 82;           // up to MOB_CHAT_PART bytes
+constexpr int MOB_CHAT_PART = 80;            // longest part
+static_assert(MOB_CHAT_WORDS + MOB_CHAT_PART <= MOB_CHAT_SIZE);
+
 // Skill numbers, in the order the protocol and the database use.
 enum skill_id : int {
     SKILL_ATTACK, SKILL_DEFENCE, SKILL_STRENGTH, SKILL_HITS, SKILL_RANGED, SKILL_PRAYER,
