@@ -181,10 +181,7 @@ int send_friend_status(player* p, uint64_t name, bool online)
 
 const item_config* item_def(uint16_t id)
 {
-    if (id >= g_server.item_configs.size()) {
-        return nullptr;
-    }
-    return &g_server.item_configs[id];
+    return server_item_config(&g_server, id);
 }
 
 // One inventory entry: the id (worn ones flagged) and, for stackable items
