@@ -156,20 +156,21 @@ int buf_putbits(uint8_t* buf, int32_t bitpos, size_t len, int n, uint32_t value)
     if (bitpos < 0 || n < 0 || n > 32) {
         return -1;
     }
+    // The byte of the field's last bit (of its first when n is 0) must lie
+    // inside the array; checked before anything is written, so a failed
+    // field leaves the message as it was.
+    int64_t last_bit = static_cast<int64_t>(bitpos) + (n > 0 ? n - 1 : 0);
+    if (static_cast<uint64_t>(last_bit / 8) >= len) {
+        return -1;
+    }
     size_t i = static_cast<size_t>(bitpos) / 8;
     int r = 8 - (bitpos % 8);
     while (n > r) {
-        if (i + 1 >= len) {
-            return -1;
-        }
         uint32_t bits = (value >> (n - r)) & BIT_MASKS[r];
         buf[i] = static_cast<uint8_t>((buf[i] & ~BIT_MASKS[r]) | bits);
         n -= r;
         i++;
         r = 8;
-    }
-    if (i >= len) {
-        return -1;
     }
     if (n == r) {
         buf[i] = static_cast<uint8_t>((buf[i] & ~BIT_MASKS[n]) | (value & BIT_MASKS[n]));

@@ -30,5 +30,6 @@ int buf_putdata(uint8_t* buf, int32_t pos, size_t len, const void* src, int32_t 
 int32_t buf_putsmart32(uint8_t* buf, int32_t pos, size_t len, uint32_t value);
 
 // Writes the low n bits (0 to 32) of value at bit position bitpos, most
-// significant bit first; bits outside the field keep their value.
+// significant bit first; bits outside the field keep their value. Fails
+// (-1, nothing written) when the field does not end inside the array.
 int buf_putbits(uint8_t* buf, int32_t bitpos, size_t len, int n, uint32_t value);

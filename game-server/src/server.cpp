@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "protocol/opcodes.h"
 #include "settings.h"
 #include "util.h"
 
@@ -64,16 +65,20 @@ int server_main(int argc, char** argv)
     server_set_defaults(s);
     rng_seed(s->rng, static_cast<uint32_t>(std::time(nullptr)));
 
+    // 4. protocol tables
+    opcodes_init_rev201();
+    opcodes_init_rev203();
+
     // 5. settings, read before the change of directory
     if (settings_load(s, conffile.c_str()) < 0) {
         std::fprintf(stderr, "error parsing %s\n", conffile.c_str());
         return 1;
     }
-    if (s->rsa_line_too_long) {
+    if (s->rsa_long_line != 0) {
         std::fprintf(stderr,
-                     "the rsa_exponent or rsa_modulus line in %s is too long: a settings line "
-                     "holds at most 199 characters, so the key was cut\n",
-                     conffile.c_str());
+                     "%s:%d: the rsa key line is too long: a settings line holds at most 199 "
+                     "characters and a longer one is cut\n",
+                     conffile.c_str(), s->rsa_long_line);
         return 1;
     }
 

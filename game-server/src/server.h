@@ -80,7 +80,7 @@ struct server {
     rsa_key_ptr rsa_key;                 // loaded at start-up
     std::string rsa_exponent;            // hex digits
     std::string rsa_modulus;             // hex digits
-    uint8_t rsa_line_too_long = 0;       // a key line was cut by the settings parser
+    int rsa_long_line = 0;               // settings line of an RSA key that was cut; 0: none
     struct database database;
     struct hash_params hash_params;
     std::vector<const char*> good_words; // permitted words of the old chat form

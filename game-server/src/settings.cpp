@@ -1,16 +1,15 @@
 #include "settings.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <ini.h>
 
 #include "server.h"
 
 namespace {
-
-// The line limit of the settings parser: a longer line is cut there.
-constexpr size_t SETTINGS_MAX_LINE = 199;
 
 // Standard signed decimal conversion, cut to 32 bits.
 int32_t to_number(const char* value)
@@ -95,39 +94,72 @@ int database_key(server* s, const char* name, const char* value)
     return 1;
 }
 
-// The parser cuts a line above its limit and reads the rest as a line of its
-// own; a cut RSA key would make every login fail, so such a line is noted and
-// start-up refuses it.
-void check_key_lines(server* s, const char* path)
+// inih reads the file through fgets into a buffer of its own size (200 bytes
+// in Debian's build): a longer line reaches it in pieces, and every piece
+// after the first is parsed as a line of its own. A piece that begins with a
+// blank even counts as a continuation and replaces the key's value. That is
+// harmless for most keys but a cut RSA key makes every login fail, so the
+// file is fed through this fgets twin, which knows the physical line behind
+// each piece, and an RSA key taken from a line that was cut is noted.
+struct settings_reader {
+    std::string data;             // the whole file
+    size_t pos = 0;               // next byte to hand out
+    size_t line_start = 0;        // offset of the physical line being served
+    size_t piece_start = 0;       // offset of the last piece handed out
+    int line_number = 0;          // 1-based number of that physical line
+    server* target = nullptr;
+};
+
+char* reader_gets(char* str, int num, void* stream)
 {
-    FILE* f = std::fopen(path, "r");
-    if (f == nullptr) {
-        return;
+    auto* r = static_cast<settings_reader*>(stream);
+    if (num <= 0 || r->pos >= r->data.size()) {
+        return nullptr;
     }
-    std::string line;
-    int c;
-    auto check = [&]() {
-        size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos) {
-            return;
-        }
-        size_t end = line.find_last_not_of("\r");
-        size_t length = end == std::string::npos ? 0 : end + 1;
-        std::string key = line.substr(start, line.find_first_of(" \t=:", start) - start);
-        if ((key == "rsa_exponent" || key == "rsa_modulus") && length > SETTINGS_MAX_LINE) {
-            s->rsa_line_too_long = 1;
-        }
-    };
-    while ((c = std::fgetc(f)) != EOF) {
+    if (r->pos == 0 || r->data[r->pos - 1] == '\n') {
+        r->line_start = r->pos;
+        r->line_number++;
+    }
+    r->piece_start = r->pos;
+    size_t n = 0;
+    while (n + 1 < static_cast<size_t>(num) && r->pos < r->data.size()) {
+        char c = r->data[r->pos++];
+        str[n++] = c;
         if (c == '\n') {
-            check();
-            line.clear();
-        } else {
-            line.push_back(static_cast<char>(c));
+            break;
         }
     }
-    check();
-    std::fclose(f);
+    str[n] = '\0';
+    return str;
+}
+
+// True when the piece last handed out is not the whole of its line: it came
+// from the middle of a line, or the rest of the line holds more than blanks.
+bool reader_piece_cut(const settings_reader* r)
+{
+    if (r->piece_start != r->line_start) {
+        return true;
+    }
+    if (r->data[r->pos - 1] == '\n') {
+        return false; // the piece reached the line's end
+    }
+    for (size_t i = r->pos; i < r->data.size() && r->data[i] != '\n'; i++) {
+        if (!std::isspace(static_cast<unsigned char>(r->data[i]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int reader_handler(void* user, const char* section, const char* name, const char* value)
+{
+    auto* r = static_cast<settings_reader*>(user);
+    int stored = settings_handler(r->target, section, name, value);
+    bool rsa_key = std::strcmp(name, "rsa_exponent") == 0 || std::strcmp(name, "rsa_modulus") == 0;
+    if (stored && rsa_key && r->target->rsa_long_line == 0 && reader_piece_cut(r)) {
+        r->target->rsa_long_line = r->line_number;
+    }
+    return stored;
 }
 
 } // namespace
@@ -149,9 +181,21 @@ int settings_handler(void* user, const char* section, const char* name, const ch
 
 int settings_load(server* s, const char* path)
 {
-    int result = ini_parse(path, settings_handler, s);
-    if (result >= 0) {
-        check_key_lines(s, path);
+    settings_reader r;
+    r.target = s;
+    FILE* f = std::fopen(path, "r");
+    if (f == nullptr) {
+        return -1;
     }
-    return result;
+    char chunk[8192];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) {
+        r.data.append(chunk, n);
+    }
+    bool failed = std::ferror(f) != 0; // a directory opens but cannot be read
+    std::fclose(f);
+    if (failed) {
+        return -1;
+    }
+    return ini_parse_stream(reader_gets, &r, reader_handler, &r);
 }
