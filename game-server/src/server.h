@@ -45,6 +45,7 @@ struct server {
     std::vector<ground_item> ground_items; // world list, in order of creation
     uint64_t ground_item_next_id = 0;
     uint32_t rng[4] = {};                // world random generator state
+    uint32_t private_message_id = 0;     // id of the last private message sent
 
     // definition tables, loaded once
     std::vector<item_config> item_configs;

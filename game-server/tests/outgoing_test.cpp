@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codec.h"
 #include "player.h"
 #include "protocol/opcodes.h"
 #include "protocol/outgoing.h"
@@ -394,6 +395,33 @@ TEST_F(Outgoing, IgnoreListCarriesEveryName)
     p->ignore_count = 2;
     ASSERT_EQ(player_send_ignores(p), 0);
     EXPECT_EQ(only_message(p), (bytes{26, 2, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 9}));
+}
+
+TEST_F(Outgoing, PrivateMessagesCarryAnIdOrTheOldAlphabet)
+{
+    uint8_t packed[80];
+    int n = chat_message_encode("hi", packed, sizeof(packed));
+    ASSERT_EQ(n, 1);
+    g_server.private_message_id = 0;
+    ASSERT_EQ(player_send_private_message(p, 0x0102, packed, 1), 0);
+    ASSERT_EQ(player_send_private_message(p, 0x0102, packed, 1), 0);
+    std::vector<bytes> all = queued(p);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0], (bytes{28, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 1, packed[0]}));
+    EXPECT_EQ(all[1][12], 2); // the next id
+
+    p->output_len = 0;
+    p->revision = 163;
+    ASSERT_EQ(player_send_private_message(p, 5, packed, 1), 0);
+    EXPECT_EQ(only_message(p), (bytes{28, 0, 0, 0, 0, 0, 0, 0, 5, chat_alphabet_index('H'), chat_alphabet_index('i')}));
+    EXPECT_EQ(g_server.private_message_id, 2u);
+
+    // A longer packed text is cut to 80 bytes.
+    p->output_len = 0;
+    p->revision = 203;
+    std::vector<uint8_t> longer(300, 0x11);
+    ASSERT_EQ(player_send_private_message(p, 5, longer.data(), longer.size()), 0);
+    EXPECT_EQ(only_message(p).size(), 1u + 8 + 4 + 80);
 }
 
 TEST_F(Outgoing, SystemMessageFormsByRevision)

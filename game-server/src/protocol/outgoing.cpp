@@ -212,6 +212,8 @@ constexpr quest_row QUESTS[] = {
 };
 constexpr int QUEST_ROWS = sizeof(QUESTS) / sizeof(QUESTS[0]);
 
+constexpr size_t PRIVATE_MESSAGE_MAX = 80;   // packed bytes relayed, as many as 80 characters need
+
 } // namespace
 
 // | 0 opcode | 1.. text |
@@ -291,6 +293,26 @@ int player_send_privacy(player* p)
     put8(&w, p->block_private);
     put8(&w, p->block_trade);
     put8(&w, p->block_duel);
+    return finish(p, w);
+}
+
+// | 0 opcode | 8 sender | revisions above 163: 4 message id, packed text;
+//                        older: one alphabet index per character |
+int player_send_private_message(player* p, uint64_t from, const uint8_t* packed, size_t len)
+{
+    size_t n = len < PRIVATE_MESSAGE_MAX ? len : PRIVATE_MESSAGE_MAX;
+    writer w = begin(p, OP_SRV_PRIVATE_MESSAGE);
+    put64(&w, from);
+    if (p->revision > 163) {
+        put32(&w, ++g_server.private_message_id);
+        put_data(&w, packed, n);
+    } else {
+        char text[MAX_CHAT_LENGTH + 1] = {};
+        chat_message_decode({packed, n}, 0, n, text, sizeof(text));
+        uint8_t coded[MAX_CHAT_LENGTH];
+        int count = chat_alphabet_encode(text, coded, sizeof(coded));
+        put_data(&w, coded, count > 0 ? static_cast<size_t>(count) : 0);
+    }
     return finish(p, w);
 }
 

@@ -52,6 +52,12 @@ uint8_t player_friend_world(const player* p, uint64_t name);
 
 int player_send_privacy(player* p);
 
+// A private message from the named sender; `packed` is the nibble-packed
+// text. Clients above revision 163 get the bytes as they are (at most 80)
+// after the next message id; older ones get the text in the 50-character
+// alphabet.
+int player_send_private_message(player* p, uint64_t from, const uint8_t* packed, size_t len);
+
 // "@yel@System message: @whi@%s"; clients below revision 120 get four
 // coloured chat-box lines instead.
 int player_send_system_message(player* p, const char* text);
