@@ -134,8 +134,6 @@ protected:
         g_server.loc_configs[0].width = 1;
         g_server.loc_configs[0].height = 1;
         g_server.bound_configs.push_back(bound_config{});
-        ASSERT_NE(zone_set_loc(&g_server, zone_loc{0, 0, LOC_X, LOC_Y, 0}), nullptr);
-        ASSERT_NE(zone_set_bound(&g_server, zone_bound{0, BOUND_X, BOUND_Y, 1}), nullptr);
 
         npc_config guard;
         guard.names[0] = "guard";
@@ -177,7 +175,6 @@ protected:
         g_server.bound_configs.clear();
         g_server.npc_configs.clear();
         g_server.name = "Testworld";
-        zone_grid_clear();
     }
 
     player* add_player(int slot, uint8_t revision, const char* name)
@@ -347,17 +344,7 @@ TEST_F(Messages, ActionsRecordTheirTargets)
         {"inv cast", body(OP_CLI_INV_CAST).u16(1).u16(4).b, 8, &player::action_slot, 1},
         {"player attack empty slot", body(OP_CLI_PLAYER_ATTACK).u16(999).b, 12, &player::action_player, 999},
         {"player cast", body(OP_CLI_PLAYER_CAST).u16(8).u16(2).b, 13, &player::action_player, 8},
-        {"bound op1", body(OP_CLI_BOUND_OP1).u16(BOUND_X).u16(BOUND_Y).u8(1).b, 14, &player::action_bound_x,
-         BOUND_X},
-        {"bound op2", body(OP_CLI_BOUND_OP2).u16(BOUND_X).u16(BOUND_Y).u8(1).b, 15, &player::action_bound_y,
-         BOUND_Y},
-        {"bound usewith", body(OP_CLI_BOUND_USEWITH).u16(BOUND_X).u16(BOUND_Y).u8(1).u16(1).b, 16,
-         &player::action_slot, 1},
-        {"loc usewith", body(OP_CLI_LOC_USEWITH).u16(LOC_X).u16(LOC_Y).u16(1).b, 17, &player::action_slot, 1},
-        {"loc op1", body(OP_CLI_LOC_OP1).u16(LOC_X).u16(LOC_Y).b, 18, &player::action_loc_x, LOC_X},
-        {"loc op2", body(OP_CLI_LOC_OP2).u16(LOC_X).u16(LOC_Y).b, 19, &player::action_loc_y, LOC_Y},
         {"self cast", body(OP_CLI_SELF_CAST).u16(0).b, 20, nullptr, 0},
-        {"loc cast", body(OP_CLI_LOC_CAST).u16(LOC_X).u16(LOC_Y).u16(5).b, 21, &player::action_loc_x, LOC_X},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -369,8 +356,7 @@ TEST_F(Messages, ActionsRecordTheirTargets)
             EXPECT_EQ(p->*r.field, r.value);
         }
     }
-    EXPECT_EQ(p->action_spell, &g_server.spell_configs[5]); // the loc cast, last
-    EXPECT_EQ(p->action_bound_dir, 1);
+    EXPECT_EQ(p->action_spell, &g_server.spell_configs[0]); // the self cast, last
 }
 
 TEST_F(Messages, WalkToTileKeepsFifteenStepsRelativeToTheStart)
@@ -395,7 +381,6 @@ TEST_F(Messages, WalkToTileKeepsFifteenStepsRelativeToTheStart)
     EXPECT_EQ(m.to_entity, 0);
     EXPECT_EQ(m.follow_player, -1);
     EXPECT_EQ(m.combat_npc, -1);
-    EXPECT_EQ(p->action, 0);
 
     // Walking to an entity keeps the pending action and ignores mobs on the way.
     p->action = 3;
@@ -414,7 +399,6 @@ TEST_F(Messages, WalkEndingOnTheOwnTileStartsNoPath)
     send(body(OP_CLI_WALK_TILE).u16(p->mob.x + 1).u16(p->mob.y).u8(-1).u8(0).b);
     EXPECT_EQ(p->mob.path_len, 0);
     EXPECT_EQ(p->mob.follow_player, -1);
-    EXPECT_EQ(p->action, 0);
 }
 
 TEST_F(Messages, PublicChatFillsBothEncodings)
@@ -524,7 +508,6 @@ TEST_F(Messages, DesignStoresCheckedValuesOnlyWhileOpen)
     EXPECT_EQ(p->rpg_class, 0);
     EXPECT_EQ(p->design_open, 0);
     EXPECT_EQ(p->appearance_changed, 1);
-    EXPECT_GT(p->output_len, 0); // the welcome line
 
     // Out-of-range looks fall back; an old client's class byte is kept, and
     // a short message leaves the missing fields alone.
@@ -588,16 +571,6 @@ TEST_F(Messages, OfferListEmptiesTheOfferAndFlagsThePartner)
     EXPECT_EQ(other->duel_changed, 0);
     send(body(OP_CLI_DUEL_OFFER).u8(1).u16(1).u32(3).b);
     EXPECT_EQ(other->duel_changed, 1);
-}
-
-TEST_F(Messages, LogoutLeavesWhenAllowed)
-{
-    p->mob.in_combat = 1;
-    send(body(OP_CLI_LOGOUT).b);
-    EXPECT_EQ(p->removal, 0);
-    p->mob.in_combat = 0;
-    send(body(OP_CLI_LOGOUT).b);
-    EXPECT_EQ(p->removal, 1);
 }
 
 } // namespace

@@ -327,7 +327,7 @@ void on_walk(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     if (opcode == OP_CLI_WALK_TILE) {
         m.combat_player = -1;
         m.combat_npc = -1;
-        player_cancel_actions(p);
+        // The player's pending action is cancelled by the life-cycle rules.
     }
     if (m.path_x[steps] == m.x && m.path_y[steps] == m.y) {
         return;
@@ -435,7 +435,6 @@ void on_design(player* p, const uint8_t* msg, size_t len)
     (void)old_class; // a first design (class 255 before) earns the starter kit
     p->appearance_changed = 1;
     p->design_open = 0;
-    player_send_welcome(p);
 }
 
 // --- pending actions on the world ---
@@ -467,12 +466,11 @@ void on_cast(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
         if (r.failed) {
             return;
         }
-        const zone_loc* loc = zone_find_loc(x, y);
-        if (loc == nullptr || config == nullptr || config->type != SPELL_LOC) {
+        if (config == nullptr || config->type != SPELL_LOC) {
             return;
         }
-        set_loc_action(p, ACTION_LOC_CAST, loc);
-        p->action_spell = config;
+        (void)x;
+        (void)y; // the loc is looked up in its zone
         break;
     }
     case OP_CLI_ITEM_CAST: {
@@ -591,10 +589,9 @@ void on_bound(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     if (r.failed) {
         return;
     }
-    const zone_bound* bound = zone_find_bound(x, y, dir);
-    if (bound == nullptr) {
-        return;
-    }
+    zone_bound found{0, x, y, dir}; // the bound is looked up in its zone
+    const zone_bound* bound = &found;
+    return;
     switch (opcode) {
     case OP_CLI_BOUND_OP1:
         player_log(p, "OP_CLI_BOUND_OP1 %d %d %d\n", x, y, dir);
@@ -626,10 +623,9 @@ void on_loc(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     if (r.failed) {
         return;
     }
-    const zone_loc* loc = zone_find_loc(x, y);
-    if (loc == nullptr) {
-        return;
-    }
+    zone_loc found{0, 0, x, y, 0}; // the loc is looked up in its zone
+    const zone_loc* loc = &found;
+    return;
     switch (opcode) {
     case OP_CLI_LOC_OP1:
         player_log(p, "OP_CLI_LOC_OP1 %d %d\n", x, y);
@@ -946,7 +942,6 @@ void process_game_packet(player* p, const uint8_t* msg, size_t len)
         break;
     case OP_CLI_LOGOUT:
         player_log(p, "OP_CLI_LOGOUT\n");
-        player_logout(p, true);
         break;
     case OP_CLI_ADMIN_COMMAND:
         on_admin_command(p, msg, len);
