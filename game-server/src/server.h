@@ -1,6 +1,7 @@
 // The one world record of the process, and the server's start-up and tick.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -151,3 +152,27 @@ int server_main(int argc, char** argv);
 
 // Sends the text as a system message to every logged-in player.
 void server_send_system_message(const char* text);
+
+// Player lookups and the relays between players. Only players whose login has
+// succeeded count: a connection still logging in or refused is nobody.
+
+// The first logged-in player of that name, in slot order, or none.
+player* server_find_player(uint64_t name);
+
+// 1 when a logged-in player holds the name, else 0.
+int server_player_online(uint64_t name);
+
+// Tells every player who lists the name as a friend (once per entry) that it
+// came online or went offline.
+void server_send_friend_login(uint64_t name);
+void server_send_friend_logout(uint64_t name);
+
+// After p turned private chat off: players who list p but whom p does not
+// list are told p is offline. After it turned it on again: told it is online.
+void server_hide_from_strangers(player* p);
+void server_show_to_strangers(player* p);
+
+// Delivers a private message (nibble-packed text) to the first logged-in
+// player of that name unless that player blocks the sender; the sender is
+// told nothing either way.
+void server_send_private_message(player* sender, uint64_t name, const uint8_t* packed, size_t len);

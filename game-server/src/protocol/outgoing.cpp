@@ -114,17 +114,11 @@ int send_bare(player* p, uint8_t opcode)
     return finish(p, w);
 }
 
-// The connected player of that name, searched in slot order.
+// The logged-in player of that name: a connection still logging in, or one
+// whose login was refused, shows nobody as online.
 const player* find_player(uint64_t name)
 {
-    const server& s = g_server;
-    for (int i = 0; i < s.player_high_water && i < MAX_PLAYERS; i++) {
-        const player* other = s.players[i];
-        if (other != nullptr && other->username == name) {
-            return other;
-        }
-    }
-    return nullptr;
+    return server_find_player(name);
 }
 
 bool lists(const uint64_t* names, int count, uint64_t name)
