@@ -11,6 +11,7 @@
 
 struct server;
 struct player;
+struct npc;
 
 // Collision byte of a tile.
 constexpr uint8_t COLL_WALL_Y = 0x01;       // wall between (x, y) and (x, y + 1)
@@ -25,6 +26,7 @@ constexpr int WORLD_WIDTH = 550;            // tile columns x 0..549
 constexpr int PLANE_ROWS = 750;             // used rows of a plane
 constexpr int PLANE_HEIGHT = 944;           // y distance between planes
 constexpr int PLANE_COUNT = 4;
+constexpr uint8_t COLL_OUTSIDE = 0x3F;      // what a tile outside the world reads as
 
 constexpr int ZONE_SIZE = 8;
 constexpr int ZONE_GRID_WIDTH = 69;
@@ -79,3 +81,71 @@ struct zone {
     std::vector<uint16_t> npcs;          // NPC slots, ZONE_SLOT_FREE for a free entry
     std::vector<uint16_t> players;       // player slots, ZONE_SLOT_FREE for a free entry
 };
+
+// --- the collision grid, by full tile (x, y) ---
+//
+// plane = y / 944, row = y mod 944. A tile is outside the world when x is
+// negative or above 549, the plane above 3 or the row above 749: such a tile
+// reads as COLL_OUTSIDE and writes to it are dropped, so callers may pass
+// x - 1 or y - 1 of an edge tile without a test of their own.
+bool zone_tile_inside(int x, int y);
+uint8_t zone_collision_get(const server* s, int x, int y);
+void zone_collision_set(server* s, int x, int y, uint8_t bits);   // bits |=
+void zone_collision_clear(server* s, int x, int y, uint8_t bits); // bits &= ~
+void zone_collision_put(server* s, int x, int y, uint8_t value);  // whole byte
+
+// --- the zone grid: 69 x 94 x 4 zones, made on first use ---
+
+// Zone of a tile; none outside the world or when allocation fails.
+zone* zone_get(int x, int y);
+// Zone by zone coordinates (zx 0..68, zy 0..93, plane 0..3), else none.
+zone* zone_get_at(int zx, int zy, int plane);
+// Frees every zone (tests and tools that load several worlds).
+void zone_grid_clear();
+
+// --- locs ---
+
+// First loc entry at (x, y), whatever its direction.
+zone_loc* zone_find_loc(int x, int y);
+// Removes the entry at (x, y), keeping the order of the rest; the collision
+// bits stay as they are.
+void zone_del_loc(int x, int y);
+// Places a loc, or replaces the one at its tile (the old footprint's bits are
+// taken away first). Returns the zone's entry; none when the loc number has no
+// definition, the tile is outside, or a new entry does not fit in its zone
+// (refused with a warning and nothing written).
+zone_loc* zone_set_loc(server* s, const zone_loc& entry);
+
+// --- bounds ---
+
+zone_bound* zone_find_bound(int x, int y, int dir);
+// Places a bound, or replaces the one with the same tile and direction. None
+// as for zone_set_loc.
+zone_bound* zone_set_bound(server* s, const zone_bound& entry);
+
+// --- map ground items ---
+
+// Copies a map item into its tile's zone; -1 when it is outside or cannot be
+// stored.
+int zone_add_item(const ground_item& item);
+
+// --- players and NPCs standing in a zone ---
+
+// Stores the slot in the first free entry, growing the list when none is
+// free; -1 when it cannot grow.
+int zone_add_player(zone* z, uint16_t id);
+int zone_add_npc(zone* z, uint16_t id);
+// The first entry equal to the slot becomes free.
+void zone_remove_player(zone* z, uint16_t id);
+void zone_remove_npc(zone* z, uint16_t id);
+// Logged-in players of the zone, at most max. Entries whose slot is empty are
+// freed on the way.
+int zone_get_players(zone* z, server* s, player** out, int max);
+// NPCs of the zone, at most max; with only_free, those busy in a conversation
+// or in combat are left out. Entries whose slot is empty are freed.
+int zone_get_npcs(zone* z, server* s, npc** out, int max, bool only_free);
+// A player of the tile's zone stands on (x, y).
+bool zone_player_at(server* s, int x, int y);
+// An NPC of the tile's zone that is not waiting to respawn stands on (x, y);
+// with only_blocking only NPCs whose aggression is above 1 count.
+bool zone_npc_at(server* s, int x, int y, bool only_blocking);

@@ -1,0 +1,521 @@
+#include "zone.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "npc.h"
+#include "player.h"
+#include "server.h"
+
+namespace {
+
+// Zones by zone x, zone y and plane; a slot stays empty until something asks
+// for its zone.
+std::unique_ptr<zone> zone_grid[ZONE_GRID_WIDTH][ZONE_GRID_HEIGHT][PLANE_COUNT];
+
+constexpr size_t ZONE_MAX_ITEMS = 65535;  // items of one zone
+
+// Plane and row of an inside tile; false for a tile outside the world.
+bool split_tile(int x, int y, int* plane, int* row)
+{
+    if (x < 0 || x >= WORLD_WIDTH || y < 0) {
+        return false;
+    }
+    int p = y / PLANE_HEIGHT;
+    int r = y % PLANE_HEIGHT;
+    if (p >= PLANE_COUNT || r >= PLANE_ROWS) {
+        return false;
+    }
+    *plane = p;
+    *row = r;
+    return true;
+}
+
+const loc_config* loc_def(const server* s, int id)
+{
+    if (id < 0 || static_cast<size_t>(id) >= s->loc_configs.size()) {
+        return nullptr;
+    }
+    return &s->loc_configs[static_cast<size_t>(id)];
+}
+
+const bound_config* bound_def(const server* s, int id)
+{
+    if (id < 0 || static_cast<size_t>(id) >= s->bound_configs.size()) {
+        return nullptr;
+    }
+    return &s->bound_configs[static_cast<size_t>(id)];
+}
+
+// Writes (set) or takes away (clear) the collision of a loc's footprint.
+// Directions other than 0 and 4 turn the footprint a quarter: height along x,
+// width along y.
+void loc_collision(server* s, const loc_config* c, int x, int y, int dir, bool set)
+{
+    int along_x = c->width;
+    int along_y = c->height;
+    if (dir != 0 && dir != 4) {
+        along_x = c->height;
+        along_y = c->width;
+    }
+    for (int tx = x; tx < x + along_x; tx++) {
+        for (int ty = y; ty < y + along_y; ty++) {
+            switch (c->kind) {
+            case 1: // solid
+                if (!set) {
+                    zone_collision_put(s, tx, ty, 0);
+                    break;
+                }
+                zone_collision_set(s, tx, ty, COLL_BLOCK);
+                if (c->blocks_projectiles) {
+                    zone_collision_set(s, tx, ty, COLL_SHOT_BLOCK);
+                }
+                break;
+            case 2: { // an edge of the tile, by direction
+                int wx = tx;
+                int wy = ty;
+                uint8_t bit = 0;
+                switch (dir) {
+                case 0: wx = tx - 1; bit = COLL_WALL_X; break;
+                case 2: bit = COLL_WALL_Y; break;
+                case 4: bit = COLL_WALL_X; break;
+                case 6: wy = ty - 1; bit = COLL_WALL_Y; break;
+                default: break;
+                }
+                if (set) {
+                    if (bit != 0) {
+                        zone_collision_set(s, wx, wy, bit);
+                    }
+                    if (c->blocks_projectiles) {
+                        zone_collision_set(s, tx, ty, COLL_SHOT_BLOCK);
+                    }
+                } else {
+                    if (bit != 0) {
+                        zone_collision_clear(s, wx, wy, bit);
+                    }
+                    if (c->blocks_projectiles) {
+                        zone_collision_clear(s, tx, ty, COLL_SHOT_BLOCK);
+                    }
+                }
+                break;
+            }
+            default: // 0, 3: only projectiles care
+                if (set && c->blocks_projectiles) {
+                    zone_collision_set(s, tx, ty, COLL_SHOT_BLOCK);
+                }
+                break;
+            }
+        }
+    }
+}
+
+// Takes away the bits a bound of this direction writes (a diagonal clears its
+// whole tile).
+void bound_collision_clear(server* s, int x, int y, int dir)
+{
+    switch (dir) {
+    case 0: zone_collision_clear(s, x, y - 1, COLL_WALL_Y | COLL_SHOT_WALL_Y); break;
+    case 1: zone_collision_clear(s, x - 1, y, COLL_WALL_X | COLL_SHOT_WALL_X); break;
+    case 2:
+    case 3: zone_collision_put(s, x, y, 0); break;
+    default: break;
+    }
+}
+
+void bound_collision_set(server* s, const bound_config* c, int x, int y, int dir)
+{
+    uint8_t walk = 0;
+    uint8_t shot = 0;
+    int tx = x;
+    int ty = y;
+    switch (dir) {
+    case 0: ty = y - 1; walk = COLL_WALL_Y; shot = COLL_SHOT_WALL_Y; break;
+    case 1: tx = x - 1; walk = COLL_WALL_X; shot = COLL_SHOT_WALL_X; break;
+    case 2:
+    case 3: walk = COLL_BLOCK; shot = COLL_SHOT_BLOCK; break;
+    default: return;
+    }
+    if (c->blocks_walking) {
+        zone_collision_set(s, tx, ty, walk);
+    }
+    if (c->blocks_projectiles) {
+        zone_collision_set(s, tx, ty, shot);
+    }
+}
+
+// Free entry of a slot list, growing it (first `first` entries, then
+// doubled) when none is free. -1 when it cannot grow.
+int slot_list_add(std::vector<uint16_t>* list, uint16_t id, size_t first)
+{
+    for (uint16_t& e : *list) {
+        if (e == ZONE_SLOT_FREE) {
+            e = id;
+            return 0;
+        }
+    }
+    size_t old = list->size();
+    size_t grown = old == 0 ? first : old * 2;
+    if (grown > 65535) {
+        grown = 65535;
+    }
+    if (grown <= old) {
+        return -1;
+    }
+    try {
+        list->resize(grown, ZONE_SLOT_FREE);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    (*list)[old] = id;
+    return 0;
+}
+
+void slot_list_remove(std::vector<uint16_t>* list, uint16_t id)
+{
+    for (uint16_t& e : *list) {
+        if (e == id) {
+            e = ZONE_SLOT_FREE;
+            return;
+        }
+    }
+}
+
+// Record of a listed player slot; a stale entry (empty slot) is freed.
+player* listed_player(server* s, uint16_t* entry)
+{
+    if (*entry == ZONE_SLOT_FREE) {
+        return nullptr;
+    }
+    if (*entry >= MAX_PLAYERS || s->players[*entry] == nullptr) {
+        *entry = ZONE_SLOT_FREE;
+        return nullptr;
+    }
+    return s->players[*entry];
+}
+
+npc* listed_npc(server* s, uint16_t* entry)
+{
+    if (*entry == ZONE_SLOT_FREE) {
+        return nullptr;
+    }
+    if (*entry >= MAX_NPC_SLOTS || s->npcs[*entry] == nullptr) {
+        *entry = ZONE_SLOT_FREE;
+        return nullptr;
+    }
+    return s->npcs[*entry];
+}
+
+} // namespace
+
+// --- collision grid ---
+
+bool zone_tile_inside(int x, int y)
+{
+    int plane;
+    int row;
+    return split_tile(x, y, &plane, &row);
+}
+
+uint8_t zone_collision_get(const server* s, int x, int y)
+{
+    int plane;
+    int row;
+    if (!split_tile(x, y, &plane, &row)) {
+        return COLL_OUTSIDE;
+    }
+    return s->collision[plane][x][row];
+}
+
+void zone_collision_set(server* s, int x, int y, uint8_t bits)
+{
+    int plane;
+    int row;
+    if (split_tile(x, y, &plane, &row)) {
+        s->collision[plane][x][row] |= bits;
+    }
+}
+
+void zone_collision_clear(server* s, int x, int y, uint8_t bits)
+{
+    int plane;
+    int row;
+    if (split_tile(x, y, &plane, &row)) {
+        s->collision[plane][x][row] &= static_cast<uint8_t>(~bits);
+    }
+}
+
+void zone_collision_put(server* s, int x, int y, uint8_t value)
+{
+    int plane;
+    int row;
+    if (split_tile(x, y, &plane, &row)) {
+        s->collision[plane][x][row] = value;
+    }
+}
+
+// --- zone grid ---
+
+zone* zone_get_at(int zx, int zy, int plane)
+{
+    if (zx < 0 || zx >= ZONE_GRID_WIDTH || zy < 0 || zy >= ZONE_GRID_HEIGHT || plane < 0 ||
+        plane >= PLANE_COUNT) {
+        return nullptr;
+    }
+    std::unique_ptr<zone>& slot = zone_grid[zx][zy][plane];
+    if (!slot) {
+        slot.reset(new (std::nothrow) zone());
+        if (!slot) {
+            return nullptr;
+        }
+        slot->x = static_cast<uint16_t>(zx);
+        slot->y = static_cast<uint16_t>(zy);
+        slot->plane = static_cast<uint8_t>(plane);
+    }
+    return slot.get();
+}
+
+zone* zone_get(int x, int y)
+{
+    int plane;
+    int row;
+    if (!split_tile(x, y, &plane, &row)) {
+        return nullptr;
+    }
+    return zone_get_at(x / ZONE_SIZE, row / ZONE_SIZE, plane);
+}
+
+void zone_grid_clear()
+{
+    for (auto& column : zone_grid) {
+        for (auto& cell : column) {
+            for (auto& z : cell) {
+                z.reset();
+            }
+        }
+    }
+}
+
+// --- locs ---
+
+zone_loc* zone_find_loc(int x, int y)
+{
+    zone* z = zone_get(x, y);
+    if (z == nullptr) {
+        return nullptr;
+    }
+    for (int i = 0; i < z->loc_count; i++) {
+        if (z->locs[i].x == x && z->locs[i].y == y) {
+            return &z->locs[i];
+        }
+    }
+    return nullptr;
+}
+
+void zone_del_loc(int x, int y)
+{
+    zone* z = zone_get(x, y);
+    if (z == nullptr) {
+        return;
+    }
+    for (int i = 0; i < z->loc_count; i++) {
+        if (z->locs[i].x == x && z->locs[i].y == y) {
+            for (int j = i + 1; j < z->loc_count; j++) {
+                z->locs[j - 1] = z->locs[j];
+            }
+            z->loc_count--;
+            z->locs[z->loc_count] = {};
+            return;
+        }
+    }
+}
+
+zone_loc* zone_set_loc(server* s, const zone_loc& entry)
+{
+    const loc_config* c = loc_def(s, entry.id);
+    if (c == nullptr) {
+        std::printf("warning: unknown loc type %d at %d,%d\n", entry.id, entry.x, entry.y);
+        return nullptr;
+    }
+    zone* z = zone_get(entry.x, entry.y);
+    if (z == nullptr) {
+        return nullptr;
+    }
+    zone_loc* old = zone_find_loc(entry.x, entry.y);
+    if (old != nullptr) {
+        const loc_config* oc = loc_def(s, old->id);
+        if (oc != nullptr) {
+            loc_collision(s, oc, old->x, old->y, old->dir, false);
+        }
+        old->id = entry.id;
+        loc_collision(s, c, entry.x, entry.y, entry.dir, true);
+        return old;
+    }
+    if (z->loc_count >= ZONE_MAX_LOCS) {
+        std::printf("warning: zone %d,%d of plane %d holds %d locs: loc %d at %d,%d not placed\n",
+                    z->x, z->y, z->plane, ZONE_MAX_LOCS, entry.id, entry.x, entry.y);
+        return nullptr;
+    }
+    loc_collision(s, c, entry.x, entry.y, entry.dir, true);
+    z->locs[z->loc_count] = entry;
+    return &z->locs[z->loc_count++];
+}
+
+// --- bounds ---
+
+zone_bound* zone_find_bound(int x, int y, int dir)
+{
+    zone* z = zone_get(x, y);
+    if (z == nullptr) {
+        return nullptr;
+    }
+    for (int i = 0; i < z->bound_count; i++) {
+        zone_bound& b = z->bounds[i];
+        if (b.x == x && b.y == y && b.dir == dir) {
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
+zone_bound* zone_set_bound(server* s, const zone_bound& entry)
+{
+    const bound_config* c = bound_def(s, entry.id);
+    if (c == nullptr) {
+        std::printf("warning: unknown bound type %d at %d,%d\n", entry.id, entry.x, entry.y);
+        return nullptr;
+    }
+    zone* z = zone_get(entry.x, entry.y);
+    if (z == nullptr) {
+        return nullptr;
+    }
+    zone_bound* old = zone_find_bound(entry.x, entry.y, entry.dir);
+    if (old != nullptr) {
+        bound_collision_clear(s, entry.x, entry.y, entry.dir);
+        bound_collision_set(s, c, entry.x, entry.y, entry.dir);
+        old->id = entry.id;
+        return old;
+    }
+    if (z->bound_count >= ZONE_MAX_BOUNDS) {
+        std::printf("warning: zone %d,%d of plane %d holds %d bounds: bound %d at %d,%d not placed\n",
+                    z->x, z->y, z->plane, ZONE_MAX_BOUNDS, entry.id, entry.x, entry.y);
+        return nullptr;
+    }
+    bound_collision_set(s, c, entry.x, entry.y, entry.dir);
+    z->bounds[z->bound_count] = entry;
+    return &z->bounds[z->bound_count++];
+}
+
+// --- map ground items ---
+
+int zone_add_item(const ground_item& item)
+{
+    zone* z = zone_get(item.x, item.y);
+    if (z == nullptr) {
+        return -1;
+    }
+    std::vector<ground_item>& items = z->items;
+    if (items.size() >= ZONE_MAX_ITEMS) {
+        return -1;
+    }
+    try {
+        if (items.size() == items.capacity()) {
+            size_t cap = items.capacity();
+            items.reserve(cap == 0 ? 4 : cap < 64 ? 64 : cap * 2);
+        }
+        items.push_back(item);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return 0;
+}
+
+// --- players and NPCs ---
+
+int zone_add_player(zone* z, uint16_t id)
+{
+    return slot_list_add(&z->players, id, 8);
+}
+
+int zone_add_npc(zone* z, uint16_t id)
+{
+    return slot_list_add(&z->npcs, id, 2);
+}
+
+void zone_remove_player(zone* z, uint16_t id)
+{
+    slot_list_remove(&z->players, id);
+}
+
+void zone_remove_npc(zone* z, uint16_t id)
+{
+    slot_list_remove(&z->npcs, id);
+}
+
+int zone_get_players(zone* z, server* s, player** out, int max)
+{
+    int n = 0;
+    for (uint16_t& e : z->players) {
+        if (n >= max) {
+            break;
+        }
+        player* p = listed_player(s, &e);
+        if (p != nullptr && p->username != USERNAME_NONE) {
+            out[n++] = p;
+        }
+    }
+    return n;
+}
+
+int zone_get_npcs(zone* z, server* s, npc** out, int max, bool only_free)
+{
+    int n = 0;
+    for (uint16_t& e : z->npcs) {
+        if (n >= max) {
+            break;
+        }
+        npc* np = listed_npc(s, &e);
+        if (np == nullptr) {
+            continue;
+        }
+        if (only_free && (np->busy || np->mob.in_combat)) {
+            continue;
+        }
+        out[n++] = np;
+    }
+    return n;
+}
+
+bool zone_player_at(server* s, int x, int y)
+{
+    zone* z = zone_get(x, y);
+    if (z == nullptr) {
+        return false;
+    }
+    for (uint16_t& e : z->players) {
+        player* p = listed_player(s, &e);
+        if (p != nullptr && p->mob.x == x && p->mob.y == y) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool zone_npc_at(server* s, int x, int y, bool only_blocking)
+{
+    zone* z = zone_get(x, y);
+    if (z == nullptr) {
+        return false;
+    }
+    for (uint16_t& e : z->npcs) {
+        npc* np = listed_npc(s, &e);
+        if (np == nullptr || np->respawn_timer != 0 || np->mob.x != x || np->mob.y != y) {
+            continue;
+        }
+        if (only_blocking && (np->config == nullptr || np->config->aggression <= 1)) {
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
