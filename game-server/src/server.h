@@ -10,6 +10,7 @@
 #include "config/text.h"
 #include "database.h"
 #include "protocol/rsa.h"
+#include "sector.h"
 #include "zone.h"
 
 struct player;
@@ -45,6 +46,7 @@ struct server {
     npc* npcs[MAX_NPC_SLOTS] = {};
     std::vector<ground_item> ground_items; // world list, in order of creation
     uint64_t ground_item_next_id = 0;
+    std::vector<npc_spawn> npc_spawns;   // NPCs the map places, spawned by the NPC rules
     uint32_t rng[4] = {};                // world random generator state
     uint32_t private_message_id = 0;     // id of the last private message sent
 
