@@ -3,6 +3,7 @@
 // map load and the sector builder tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +14,11 @@
 
 #include "archive.h"
 #include "process.h"
+#include "sample_world.h"
 #include "sector.h"
 #include "server.h"
 #include "tempdir.h"
+#include "util.h"
 #include "zone.h"
 
 namespace {
@@ -605,6 +608,97 @@ TEST(SectorBuild, TextFormToSectorFile)
         EXPECT_NE(b.err.find(c.message), std::string::npos) << b.err;
         EXPECT_FALSE(std::filesystem::exists(dir.file("m05046.tm")));
     }
+}
+
+} // namespace
+
+namespace {
+
+const char* npc_name(const server* s, const npc_spawn& n)
+{
+    const npc_config* c = server_npc_config(s, n.type);
+    return c != nullptr && c->name_count > 0 ? c->names[0] : "?";
+}
+
+// The sample world: every definition and map value resolves, and the places
+// the game rules and the scripts rely on are where they should be.
+TEST(SampleWorld, LoadsCleanlyAndHoldsWhatTheRulesNeed)
+{
+    zone_grid_clear();
+    tempdir dir;
+    std::string error;
+    ASSERT_TRUE(sample_world_build(DHC_SOURCE_DIR, DHC_BINARY_DIR, dir.path(), &error)) << error;
+    auto s = std::make_unique<server>();
+    server_set_defaults(s.get());
+    in_dir cd(dir.path());
+    testing::internal::CaptureStdout();
+    int config = server_load_config(s.get());
+    int map = server_load_map(s.get());
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(config, 0);
+    ASSERT_EQ(map, 0);
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+
+    // items the rules find by name or by number
+    for (const char* name : {"bronze axe", "tinderbox", "jug", "pot", "bronze short sword",
+                             "wooden shield", "staff", "bluewizhat", "shortbow", "arrows",
+                             "pickaxe", "cookedmeat", "coins", "bones"}) {
+        EXPECT_NE(server_find_item_config(s.get(), name), nullptr) << name;
+    }
+    for (const char* element : {"fire", "water", "air", "earth"}) {
+        for (const char* kind : {"staff of ", "battlestaff of ", "enchanted battlestaff of "}) {
+            std::string name = std::string(kind) + element;
+            EXPECT_NE(server_find_item_config(s.get(), name.c_str()), nullptr) << name;
+        }
+    }
+    EXPECT_EQ(server_find_item_config(s.get(), "coins")->id, 10);
+    const char* runes[] = {"fire rune", "water rune", "air rune", "earth rune"};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_STREQ(server_item_config(s.get(), 31 + i)->names[0], runes[i]);
+    }
+    EXPECT_EQ(s->prayer_configs.size(), 14u);
+    const projectile_config* arrow =
+        server_find_projectile(s.get(), server_find_item_config(s.get(), "shortbow")->projectile);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_STREQ(arrow->ammunition, "arrows");
+    for (const char* entity : {"blackmace", "redrobe", "blueplatemaillegs"}) {
+        EXPECT_GE(config_find_entity(entity, s->entity_configs), 0) << entity;
+    }
+    EXPECT_NE(server_find_shop(s.get(), "generalstore"), nullptr);
+
+    // the start tile is open ground in the loaded range, and so is the way to the wilds
+    int sx = 120, sy = 456;
+    EXPECT_EQ(zone_collision_get(s.get(), sx, sy) & COLL_BLOCK, 0);
+    for (int y = sy; y > 400; y--) {
+        EXPECT_EQ(zone_collision_get(s.get(), 120, y) & (COLL_BLOCK | COLL_WALL_Y), 0) << y;
+    }
+    // (rows below 427 are the wilderness, where players may fight)
+    // the ladder up and the ladder down stand on the same tile of planes 0 and 1
+    ASSERT_NE(zone_find_loc(102, 467), nullptr);
+    EXPECT_STREQ(server_loc_config(s.get(), zone_find_loc(102, 467)->id)->names[0], "ladder");
+    ASSERT_NE(zone_find_loc(102, PLANE_HEIGHT + 467), nullptr);
+    EXPECT_STREQ(server_loc_config(s.get(), zone_find_loc(102, PLANE_HEIGHT + 467)->id)->names[0],
+                 "ladder down");
+    EXPECT_EQ(zone_collision_get(s.get(), 103, PLANE_HEIGHT + 467) & COLL_BLOCK, 0);
+    EXPECT_NE(zone_collision_get(s.get(), 103, PLANE_HEIGHT + 456) & COLL_BLOCK, 0);  // void
+    // doors are kept in their zones; the bank's door is on its south wall
+    const zone_bound* door = zone_find_bound(104, 442, 0);
+    ASSERT_NE(door, nullptr);
+    EXPECT_STREQ(server_bound_config(s.get(), door->id)->names[0], "door");
+    // the jug lies on the house's table
+    const zone* house = zone_get(105, 466);
+    ASSERT_EQ(house->items.size(), 1u);
+    EXPECT_EQ(house->items[0].on_surface, 1);
+
+    std::vector<std::string> names;
+    for (const npc_spawn& n : s->npc_spawns) {
+        names.push_back(npc_name(s.get(), n));
+        EXPECT_EQ(zone_collision_get(s.get(), n.x, n.y) & COLL_BLOCK, 0) << names.back();
+    }
+    for (const char* want : {"banker", "shopkeeper", "villager", "guard", "skeleton", "rat"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+    }
+    zone_grid_clear();
 }
 
 } // namespace
