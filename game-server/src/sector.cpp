@@ -81,38 +81,38 @@ void block_sector(server* s, const sector_place& at)
 void place_wall(server* s, int bound, int x, int y, int dir, int ex, int ey, uint8_t walk_bit,
                 uint8_t shot_bit)
 {
-    if (bound < 0 || static_cast<size_t>(bound) >= s->bound_configs.size()) {
+    const bound_config* c = server_bound_config(s, bound);
+    if (c == nullptr) {
         return;
     }
-    const bound_config& c = s->bound_configs[static_cast<size_t>(bound)];
-    if (c.kind != 0) {
+    if (c->kind != 0) {
         zone_set_bound(s, {static_cast<uint16_t>(bound), static_cast<uint16_t>(x),
                            static_cast<uint16_t>(y), static_cast<uint8_t>(dir)});
         return;
     }
-    if (c.blocks_walking) {
+    if (c->blocks_walking) {
         zone_collision_set(s, ex, ey, walk_bit);
     }
-    if (c.blocks_projectiles) {
+    if (c->blocks_projectiles) {
         zone_collision_set(s, ex, ey, shot_bit);
     }
 }
 
 void place_diagonal(server* s, int bound, int x, int y, int dir)
 {
-    if (bound < 0 || static_cast<size_t>(bound) >= s->bound_configs.size()) {
+    const bound_config* c = server_bound_config(s, bound);
+    if (c == nullptr) {
         return;
     }
-    const bound_config& c = s->bound_configs[static_cast<size_t>(bound)];
-    if (c.kind != 0) {
+    if (c->kind != 0) {
         zone_set_bound(s, {static_cast<uint16_t>(bound), static_cast<uint16_t>(x),
                            static_cast<uint16_t>(y), static_cast<uint8_t>(dir)});
         return;
     }
-    if (c.blocks_projectiles) {
+    if (c->blocks_projectiles) {
         zone_collision_set(s, x, y, COLL_SHOT_BLOCK);
     }
-    if (c.blocks_walking) {
+    if (c->blocks_walking) {
         zone_collision_set(s, x, y, COLL_BLOCK);
     }
 }
@@ -123,7 +123,8 @@ void place_diagonal(server* s, int bound, int x, int y, int dir)
 void place_item(server* s, int item, int x, int y, uint8_t direction)
 {
     uint64_t uid = s->ground_item_next_id++;
-    if (item < 0 || static_cast<size_t>(item) >= s->item_configs.size()) {
+    const item_config* config = server_item_config(s, item);
+    if (config == nullptr) {
         std::printf("warning: unknown item type %d\n", item);
         return;
     }
@@ -134,16 +135,17 @@ void place_item(server* s, int item, int x, int y, uint8_t direction)
     uint8_t amount_byte = direction;
     const zone_loc* under = zone_find_loc(x, y - 1);
     if (under != nullptr) {
-        if (under->id >= s->loc_configs.size()) {
+        const loc_config* loc = server_loc_config(s, under->id);
+        if (loc == nullptr) {
             std::printf("warning: item %d at %d,%d: loc %d below it has no definition\n", item, x,
                         y, under->id);
-        } else if (s->loc_configs[under->id].surface_height != 0) {
+        } else if (loc->surface_height != 0) {
             g.y = under->y;
             g.on_surface = 1;
             amount_byte = under->dir;
         }
     }
-    bool stackable = s->item_configs[static_cast<size_t>(item)].not_stackable == 0;
+    bool stackable = config->not_stackable == 0;
     g.amount = amount_byte != 0 && stackable ? amount_byte : 1;
     g.respawns = 1;
     g.created = 0;
@@ -180,14 +182,14 @@ void place_tile(server* s, std::span<sector_tile, SECTOR_TILES> tiles, int i, in
 
     if (t.overlay != 0) {
         int floor = t.overlay - 1;
-        if (static_cast<size_t>(floor) >= s->floor_configs.size()) {
+        const floor_config* f = server_floor_config(s, floor);
+        if (f == nullptr) {
             std::printf("warning: unknown floor type: %d\n", floor);
         } else {
-            const floor_config& f = s->floor_configs[static_cast<size_t>(floor)];
-            if (f.blocks_walking) {
+            if (f->blocks_walking) {
                 zone_collision_set(s, x, y, COLL_BLOCK);
             }
-            if (f.type == 2) {
+            if (f->type == 2) {
                 zone_collision_set(s, x, y, COLL_FLOOR_KIND);
             }
         }
@@ -214,12 +216,13 @@ void place_tile(server* s, std::span<sector_tile, SECTOR_TILES> tiles, int i, in
         place_item(s, v - SECTOR_ITEM_FIRST, x, y, t.direction);
     } else {
         int loc = loc_of_value(v);
-        if (static_cast<size_t>(loc) >= s->loc_configs.size()) {
+        const loc_config* c = server_loc_config(s, loc);
+        if (c == nullptr) {
             return;
         }
         zone_set_loc(s, {static_cast<uint16_t>(loc), static_cast<uint16_t>(loc),
                          static_cast<uint16_t>(x), static_cast<uint16_t>(y), t.direction});
-        clear_footprint(tiles, s->loc_configs[static_cast<size_t>(loc)], i, j, t.direction, v);
+        clear_footprint(tiles, *c, i, j, t.direction, v);
     }
 }
 

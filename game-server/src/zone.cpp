@@ -32,22 +32,6 @@ bool split_tile(int x, int y, int* plane, int* row)
     return true;
 }
 
-const loc_config* loc_def(const server* s, int id)
-{
-    if (id < 0 || static_cast<size_t>(id) >= s->loc_configs.size()) {
-        return nullptr;
-    }
-    return &s->loc_configs[static_cast<size_t>(id)];
-}
-
-const bound_config* bound_def(const server* s, int id)
-{
-    if (id < 0 || static_cast<size_t>(id) >= s->bound_configs.size()) {
-        return nullptr;
-    }
-    return &s->bound_configs[static_cast<size_t>(id)];
-}
-
 // Writes (set) or takes away (clear) the collision of a loc's footprint.
 // Directions other than 0 and 4 turn the footprint a quarter: height along x,
 // width along y.
@@ -332,7 +316,7 @@ void zone_del_loc(int x, int y)
 
 zone_loc* zone_set_loc(server* s, const zone_loc& entry)
 {
-    const loc_config* c = loc_def(s, entry.id);
+    const loc_config* c = server_loc_config(s, entry.id);
     if (c == nullptr) {
         std::printf("warning: unknown loc type %d at %d,%d\n", entry.id, entry.x, entry.y);
         return nullptr;
@@ -343,7 +327,7 @@ zone_loc* zone_set_loc(server* s, const zone_loc& entry)
     }
     zone_loc* old = zone_find_loc(entry.x, entry.y);
     if (old != nullptr) {
-        const loc_config* oc = loc_def(s, old->id);
+        const loc_config* oc = server_loc_config(s, old->id);
         if (oc != nullptr) {
             loc_collision(s, oc, old->x, old->y, old->dir, false);
         }
@@ -380,7 +364,7 @@ zone_bound* zone_find_bound(int x, int y, int dir)
 
 zone_bound* zone_set_bound(server* s, const zone_bound& entry)
 {
-    const bound_config* c = bound_def(s, entry.id);
+    const bound_config* c = server_bound_config(s, entry.id);
     if (c == nullptr) {
         std::printf("warning: unknown bound type %d at %d,%d\n", entry.id, entry.x, entry.y);
         return nullptr;
