@@ -3,6 +3,7 @@
 // set the fields their requests name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -134,6 +135,8 @@ protected:
         g_server.loc_configs[0].width = 1;
         g_server.loc_configs[0].height = 1;
         g_server.bound_configs.push_back(bound_config{});
+        ASSERT_NE(zone_set_loc(&g_server, zone_loc{0, 0, LOC_X, LOC_Y, 0}), nullptr);
+        ASSERT_NE(zone_set_bound(&g_server, zone_bound{0, BOUND_X, BOUND_Y, 1}), nullptr);
 
         npc_config guard;
         guard.names[0] = "guard";
@@ -175,6 +178,7 @@ protected:
         g_server.bound_configs.clear();
         g_server.npc_configs.clear();
         g_server.name = "Testworld";
+        zone_grid_clear();
     }
 
     player* add_player(int slot, uint8_t revision, const char* name)
@@ -344,7 +348,17 @@ TEST_F(Messages, ActionsRecordTheirTargets)
         {"inv cast", body(OP_CLI_INV_CAST).u16(1).u16(4).b, 8, &player::action_slot, 1},
         {"player attack empty slot", body(OP_CLI_PLAYER_ATTACK).u16(999).b, 12, &player::action_player, 999},
         {"player cast", body(OP_CLI_PLAYER_CAST).u16(8).u16(2).b, 13, &player::action_player, 8},
+        {"bound op1", body(OP_CLI_BOUND_OP1).u16(BOUND_X).u16(BOUND_Y).u8(1).b, 14, &player::action_bound_x,
+         BOUND_X},
+        {"bound op2", body(OP_CLI_BOUND_OP2).u16(BOUND_X).u16(BOUND_Y).u8(1).b, 15, &player::action_bound_y,
+         BOUND_Y},
+        {"bound usewith", body(OP_CLI_BOUND_USEWITH).u16(BOUND_X).u16(BOUND_Y).u8(1).u16(1).b, 16,
+         &player::action_slot, 1},
+        {"loc usewith", body(OP_CLI_LOC_USEWITH).u16(LOC_X).u16(LOC_Y).u16(1).b, 17, &player::action_slot, 1},
+        {"loc op1", body(OP_CLI_LOC_OP1).u16(LOC_X).u16(LOC_Y).b, 18, &player::action_loc_x, LOC_X},
+        {"loc op2", body(OP_CLI_LOC_OP2).u16(LOC_X).u16(LOC_Y).b, 19, &player::action_loc_y, LOC_Y},
         {"self cast", body(OP_CLI_SELF_CAST).u16(0).b, 20, nullptr, 0},
+        {"loc cast", body(OP_CLI_LOC_CAST).u16(LOC_X).u16(LOC_Y).u16(5).b, 21, &player::action_loc_x, LOC_X},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -356,7 +370,8 @@ TEST_F(Messages, ActionsRecordTheirTargets)
             EXPECT_EQ(p->*r.field, r.value);
         }
     }
-    EXPECT_EQ(p->action_spell, &g_server.spell_configs[0]); // the self cast, last
+    EXPECT_EQ(p->action_spell, &g_server.spell_configs[5]); // the loc cast, last
+    EXPECT_EQ(p->action_bound_dir, 1);
 }
 
 TEST_F(Messages, WalkToTileKeepsFifteenStepsRelativeToTheStart)
@@ -449,6 +464,71 @@ TEST_F(Messages, PrivacyReadsTheOldLeadingByte)
     EXPECT_EQ(p->block_private, 1); // any non-zero byte
     EXPECT_EQ(p->block_trade, 0);
     EXPECT_EQ(p->block_duel, 1);
+}
+
+// The one message queued for a player, unframed.
+bytes only_message(const player* q)
+{
+    EXPECT_GE(q->output_len, 2);
+    if (q->output_len < 2) {
+        return {};
+    }
+    size_t n = q->output[0];
+    EXPECT_EQ(n + 1, q->output_len) << "one short frame";
+    bytes b(q->output + 2, q->output + q->output_len);
+    b.push_back(q->output[1]);
+    return b;
+}
+
+TEST_F(Messages, PrivateMessagesReachTheNamedPlayer)
+{
+    uint8_t packed[MOB_CHAT_PART];
+    int n = chat_message_encode("hi there", packed, sizeof(packed));
+    bytes b = body(OP_CLI_PRIVATE_MESSAGE).u64(other->username).b;
+    b.insert(b.end(), packed, packed + n);
+    send(b);
+    EXPECT_EQ(p->output_len, 0);
+    bytes got = only_message(other);
+    ASSERT_EQ(got.size(), 1u + 8 + 4 + static_cast<size_t>(n));
+    EXPECT_EQ(got[0], OP_SRV_PRIVATE_MESSAGE);
+    bytes sender = body(0).u64(p->username).b;
+    EXPECT_TRUE(std::equal(sender.begin() + 1, sender.end(), got.begin() + 1));
+    EXPECT_TRUE(std::equal(packed, packed + n, got.end() - n));
+
+    // An old client's letters arrive as the same text.
+    other->output_len = 0;
+    p->revision = 150;
+    send(body(OP_CLI_PRIVATE_MESSAGE).u64(other->username).u8(7).u8(8).b);
+    got = only_message(other);
+    char text[MAX_CHAT_LENGTH + 1] = {};
+    chat_message_decode({got.data(), got.size()}, 13, got.size() - 13, text, sizeof(text));
+    EXPECT_STREQ(text, "Hi");
+
+    // Nobody of that name: nothing anywhere.
+    other->output_len = 0;
+    send(body(OP_CLI_PRIVATE_MESSAGE).u64(12345).u8(7).b);
+    EXPECT_EQ(other->output_len, 0);
+    EXPECT_EQ(p->output_len, 0);
+}
+
+TEST_F(Messages, PrivacyChangesTellStrangersWhoListThePlayer)
+{
+    other->friends[0] = p->username;
+    other->friend_count = 1;
+    send(body(OP_CLI_PRIVACY_SETTINGS).u8(0).u8(1).u8(0).u8(0).b);
+    EXPECT_EQ(p->block_private, 1);
+    bytes got = only_message(other);
+    ASSERT_EQ(got.size(), 10u);
+    EXPECT_EQ(got[0], OP_SRV_FRIEND_STATUS);
+    EXPECT_EQ(got[9], 0); // offline
+
+    other->output_len = 0;
+    send(body(OP_CLI_PRIVACY_SETTINGS).u8(0).u8(1).u8(1).u8(1).b); // already private
+    EXPECT_EQ(other->output_len, 0);
+    send(body(OP_CLI_PRIVACY_SETTINGS).u8(0).u8(0).u8(0).u8(0).b);
+    got = only_message(other);
+    ASSERT_EQ(got.size(), 10u);
+    EXPECT_EQ(got[9], 99); // online again
 }
 
 TEST_F(Messages, GameSettingsMapIndicesToSlots)

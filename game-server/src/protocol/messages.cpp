@@ -239,8 +239,7 @@ void on_private_message(player* p, const uint8_t* msg, size_t len)
         packed_len = coded > 0 ? static_cast<size_t>(coded) : 0;
     }
     player_log(p, "OP_CLI_PRIVATE_MESSAGE %s\n", name_of(name).text);
-    // Delivery (the recipient's blocking rules) belongs to the social relays.
-    (void)packed_len;
+    server_send_private_message(p, name, packed, packed_len);
 }
 
 void on_contact(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
@@ -286,11 +285,16 @@ void on_privacy(player* p, const uint8_t* msg, size_t len)
     }
     uint8_t blocks = p->revision <= 114 ? extra : priv;
     uint8_t was = p->block_private;
+    if (was == 0 && blocks != 0) {
+        server_hide_from_strangers(p);
+    }
     p->block_public = chat;
     p->block_private = blocks != 0 ? 1 : 0;
     p->block_trade = trade;
     p->block_duel = duel;
-    (void)was; // strangers who list this player are told by the social relays
+    if (was != 0 && blocks == 0) {
+        server_show_to_strangers(p);
+    }
 }
 
 // --- movement ---
@@ -466,11 +470,12 @@ void on_cast(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
         if (r.failed) {
             return;
         }
-        if (config == nullptr || config->type != SPELL_LOC) {
+        const zone_loc* loc = zone_find_loc(x, y);
+        if (loc == nullptr || config == nullptr || config->type != SPELL_LOC) {
             return;
         }
-        (void)x;
-        (void)y; // the loc is looked up in its zone
+        set_loc_action(p, ACTION_LOC_CAST, loc);
+        p->action_spell = config;
         break;
     }
     case OP_CLI_ITEM_CAST: {
@@ -589,9 +594,10 @@ void on_bound(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     if (r.failed) {
         return;
     }
-    zone_bound found{0, x, y, dir}; // the bound is looked up in its zone
-    const zone_bound* bound = &found;
-    return;
+    const zone_bound* bound = zone_find_bound(x, y, dir);
+    if (bound == nullptr) {
+        return;
+    }
     switch (opcode) {
     case OP_CLI_BOUND_OP1:
         player_log(p, "OP_CLI_BOUND_OP1 %d %d %d\n", x, y, dir);
@@ -623,9 +629,10 @@ void on_loc(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     if (r.failed) {
         return;
     }
-    zone_loc found{0, 0, x, y, 0}; // the loc is looked up in its zone
-    const zone_loc* loc = &found;
-    return;
+    const zone_loc* loc = zone_find_loc(x, y);
+    if (loc == nullptr) {
+        return;
+    }
     switch (opcode) {
     case OP_CLI_LOC_OP1:
         player_log(p, "OP_CLI_LOC_OP1 %d %d\n", x, y);
