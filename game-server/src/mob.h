@@ -60,3 +60,35 @@ struct mob {
     int16_t approach_npc = -1;
     uint16_t still_ticks = 0;            // ticks without moving
 };
+
+// One step of a walk: the tile it reaches and the direction it faces.
+struct mob_step {
+    int x = 0;
+    int y = 0;
+    uint8_t dir = 0;
+};
+
+// The step from (x, y) toward (tx, ty): x and y each move by the sign of the
+// difference. On the target the position stays and `dir` is kept.
+mob_step mob_step_toward(int x, int y, uint8_t dir, int tx, int ty);
+
+// Turns the mob toward (x, y) unless it moved this tick.
+void mob_face(mob* m, int x, int y);
+
+// Whether the step from (fx, fy) to (tx, ty) in direction dir is refused:
+// the world's edge, a change of plane, blocked tiles, walls and (walking
+// only) mobs in the way. Missile mode reads the projectile bits and ignores
+// mobs. Always false with noclip.
+bool mob_step_blocked(const mob* m, int fx, int fy, int tx, int ty, uint8_t dir, bool missile);
+
+// Whether every step of the straight walk from the mob's tile to (tx, ty)
+// passes mob_step_blocked. The mob does not move.
+bool mob_path_clear(const mob* m, int tx, int ty, bool missile);
+
+// The per-tick step along the path or toward the followed player or the
+// approached NPC. A blocked step clears the path and ends a fight for both.
+void mob_walk_step(mob* m);
+
+// Leaves combat: a stance becomes direction 0, the fight's counters and
+// targets are cleared, and so are the walk targets.
+void mob_combat_reset(mob* m);

@@ -21,3 +21,7 @@ struct npc {
     uint8_t regen = 0;                   // ticks until the next regeneration step
     uint8_t changed = 0;                 // placed or changed type; viewers must be told
 };
+
+// Places the NPC on a tile without walking: viewers drop and re-add it, and
+// its slot moves to the zone of the new tile.
+void npc_move_to(npc* n, int x, int y);

@@ -222,3 +222,11 @@ inline bool player_is_logged_in(const player* p)
 {
     return p->login_state == LOGIN_STATE_LOGGED_IN;
 }
+
+// Moves the player's slot from the zone of (old_x, old_y) to the zone of its
+// tile after a change of position; with old_x and old_y 0xFFFF it only enters
+// its zone. Drops `hunted_by` once that NPC is 16 tiles away or more.
+void player_change_zone(player* p, uint16_t old_x, uint16_t old_y);
+
+// The player's walk step of this tick, then the zone change.
+void player_process_movement(player* p);

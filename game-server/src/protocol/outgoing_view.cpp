@@ -1,0 +1,852 @@
+#include "protocol/outgoing_view.h"
+
+#include <new>
+#include <vector>
+
+#include "buffer.h"
+#include "mob.h"
+#include "npc.h"
+#include "player.h"
+#include "protocol/frame.h"
+#include "protocol/opcodes.h"
+#include "server.h"
+#include "view.h"
+
+namespace {
+
+constexpr uint16_t SLOT_EMPTY = 0xFFFF;      // an empty entry of a known list
+constexpr uint8_t REVISION_WIDE_POSITION = 149; // from here the own x and y take 11 and 13 bits
+constexpr uint8_t REVISION_WIDE_NPC_SLOT = 155;
+constexpr uint8_t REVISION_NPC_TYPE_9 = 119;
+constexpr uint8_t REVISION_NPC_TYPE_10 = 156;
+constexpr uint8_t REVISION_NEW_CHAT = 164;   // from here chat travels nibble-packed
+constexpr uint8_t REVISION_ALL_LOCS = 159;   // below, some loc ids are shown as 98
+constexpr uint16_t LOC_STANDIN = 98;
+constexpr int LOC_ENTRY = 4;
+constexpr int BOUND_ENTRY = 5;
+constexpr int ITEM_ENTRY = 4;
+constexpr int PLAYER_ADD_BITS = 26;
+constexpr int KNOWN_GONE_BITS = 4;
+
+// The largest message body that packet_queue can still frame into the output
+// buffer: one header byte up to a body of 159, two above.
+size_t message_room(const player* p)
+{
+    size_t used = p->output_len < PLAYER_BUFFER_SIZE ? p->output_len : PLAYER_BUFFER_SIZE;
+    size_t free = PLAYER_BUFFER_SIZE - used;
+    if (free < 2) {
+        return 0;
+    }
+    return free <= static_cast<size_t>(FRAME_LONG_LENGTH) ? free - 1 : free - 2;
+}
+
+// Appends bit fields to a buffer, clearing each byte as the stream enters it
+// so that no bits of an earlier message are left in the padding. Callers ask
+// `fits` first; a field that does not fit is never started.
+struct bit_writer {
+    uint8_t* buf = nullptr;
+    size_t len = 0;                      // bytes the message may take
+    int32_t bit = 0;                     // next bit to write
+    int32_t cleared = 0;                 // bytes cleared so far
+
+    bool fits(int n) const
+    {
+        return static_cast<int64_t>(bit) + n <= static_cast<int64_t>(len) * 8;
+    }
+    void put(int n, uint32_t value)
+    {
+        int32_t end = (bit + n + 7) / 8;
+        while (cleared < end) {
+            buf[cleared++] = 0;
+        }
+        buf_putbits(buf, bit, len, n, value);
+        bit += n;
+    }
+    size_t bytes() const
+    {
+        return static_cast<size_t>((bit + 7) / 8);
+    }
+};
+
+// A small open-addressed set of 64-bit keys, reused from call to call so the
+// send phase does not allocate once it has warmed up.
+class key_set {
+public:
+    // Empties the set and sizes it for n keys; false when memory runs out.
+    bool reset(size_t n)
+    {
+        size_t cap = 16;
+        while (cap < n * 2) {
+            cap <<= 1;
+        }
+        try {
+            slots_.assign(cap, EMPTY);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        mask_ = cap - 1;
+        return true;
+    }
+    bool has(uint64_t key) const
+    {
+        for (size_t i = hash(key);; i = (i + 1) & mask_) {
+            if (slots_[i] == key) {
+                return true;
+            }
+            if (slots_[i] == EMPTY) {
+                return false;
+            }
+        }
+    }
+    // The set must have been reset for at least as many keys as are added.
+    void add(uint64_t key)
+    {
+        size_t i = hash(key);
+        while (slots_[i] != EMPTY && slots_[i] != key) {
+            i = (i + 1) & mask_;
+        }
+        slots_[i] = key;
+    }
+
+private:
+    static constexpr uint64_t EMPTY = ~0ull; // no tile, bound or uid takes this key
+    size_t hash(uint64_t key) const
+    {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    }
+    std::vector<uint64_t> slots_;
+    size_t mask_ = 0;
+};
+
+uint64_t tile_key(int x, int y)
+{
+    return static_cast<uint64_t>(x) << 16 | static_cast<uint16_t>(y);
+}
+
+uint64_t bound_key(int x, int y, int dir)
+{
+    return static_cast<uint64_t>(x) << 24 | static_cast<uint64_t>(static_cast<uint16_t>(y)) << 8 |
+           static_cast<uint8_t>(dir);
+}
+
+// Whether the viewer does not want public chat of this name: ignored names
+// always, friends never, others when public chat is off.
+bool blocks_public_chat(const player* viewer, uint64_t name)
+{
+    for (int i = 0; i < viewer->ignore_count && i < MAX_IGNORES; i++) {
+        if (viewer->ignores[i] == name) {
+            return true;
+        }
+    }
+    for (int i = 0; i < viewer->friend_count && i < MAX_FRIENDS; i++) {
+        if (viewer->friends[i] == name) {
+            return false;
+        }
+    }
+    return viewer->block_public != 0;
+}
+
+// A chat line is queued this tick. The tick empties the line by its first
+// byte (the packed length), so both lengths must be set.
+bool has_chat(const mob* m)
+{
+    return m->chat[MOB_CHAT_PACKED_LEN] != 0 && m->chat[MOB_CHAT_WORDS_LEN] != 0;
+}
+
+// A known player who still counts as present.
+player* live_player(const server* s, uint16_t slot)
+{
+    if (slot >= MAX_PLAYERS) {
+        return nullptr;
+    }
+    player* q = s->players[slot];
+    if (q == nullptr || !player_is_logged_in(q)) {
+        return nullptr;
+    }
+    return q;
+}
+
+npc* live_npc(const server* s, uint16_t slot)
+{
+    return slot < MAX_NPC_SLOTS ? s->npcs[slot] : nullptr;
+}
+
+// One known entry of a movement message.
+void put_known(bit_writer* w, const mob* m, bool gone)
+{
+    if (gone) {
+        w->put(4, 0xF);
+    } else if (m->moved) {
+        w->put(2, 0x2);
+        w->put(3, m->dir & 7u);
+    } else if (m->dir == m->sent_dir) {
+        w->put(1, 0);
+    } else {
+        w->put(2, 0x3);
+        w->put(4, m->dir);
+    }
+}
+
+int32_t put_u8(uint8_t* buf, int32_t pos, size_t len, uint32_t v)
+{
+    return buf_putu8(buf, pos, len, static_cast<uint8_t>(v)) == 0 ? pos + 1 : -1;
+}
+
+int32_t put_u16(uint8_t* buf, int32_t pos, size_t len, uint32_t v)
+{
+    return buf_putu16(buf, pos, len, static_cast<uint16_t>(v)) == 0 ? pos + 2 : -1;
+}
+
+// The head of every update record; -1 unless the whole record of `size`
+// bytes fits.
+int32_t put_record_head(uint8_t* buf, int32_t pos, size_t len, uint16_t slot, uint8_t kind, int size)
+{
+    if (pos < 0 || static_cast<size_t>(pos) + static_cast<size_t>(size) > len) {
+        return -1;
+    }
+    buf_putu16(buf, pos, len, slot);
+    buf_putu8(buf, pos + 2, len, kind);
+    return pos + 3;
+}
+
+uint16_t loc_id_for(const player* p, uint16_t id)
+{
+    if (p->revision < REVISION_ALL_LOCS &&
+        ((id >= 165 && id <= 172) || id == 197 || id == 212)) {
+        return LOC_STANDIN;
+    }
+    return id;
+}
+
+// Entry offsets are the low 8 bits of entry minus viewer.
+uint8_t offset8(int entry, int own)
+{
+    return static_cast<uint8_t>(entry - own);
+}
+
+// Per-message scratch lists, kept between calls (one thread).
+struct view_scratch {
+    key_set keys;
+    std::vector<ground_item> items;
+    std::vector<uint32_t> removed;       // indices of known entries told gone
+    std::vector<std::pair<uint32_t, uint16_t>> renamed; // index, new id
+};
+
+view_scratch& scratch_lists()
+{
+    static view_scratch lists;
+    return lists;
+}
+
+} // namespace
+
+// --- update records ---
+
+int32_t update_put_bubble(uint8_t* buf, int32_t pos, size_t len, const player* subject)
+{
+    pos = put_record_head(buf, pos, len, subject->mob.id, UPDATE_BUBBLE, 5);
+    return pos < 0 ? -1 : put_u16(buf, pos, len, static_cast<uint16_t>(subject->bubble_item));
+}
+
+int32_t update_put_chat(uint8_t* buf, int32_t pos, size_t len, const mob* speaker, uint8_t kind,
+                        uint8_t viewer_revision)
+{
+    bool words = viewer_revision < REVISION_NEW_CHAT;
+    int n = speaker->chat[words ? MOB_CHAT_WORDS_LEN : MOB_CHAT_PACKED_LEN];
+    if (n > MOB_CHAT_PART) {
+        n = MOB_CHAT_PART;
+    }
+    const uint8_t* text = speaker->chat + (words ? MOB_CHAT_WORDS : MOB_CHAT_PACKED);
+    int size = 3 + (speaker->is_npc ? 2 : 0) + 1 + n;
+    pos = put_record_head(buf, pos, len, speaker->id, kind, size);
+    if (pos < 0) {
+        return -1;
+    }
+    if (speaker->is_npc) {
+        const npc* n_rec = live_npc(speaker->server, speaker->id);
+        int16_t target = n_rec != nullptr ? n_rec->talk_player : -1;
+        pos = put_u16(buf, pos, len, static_cast<uint16_t>(target));
+    }
+    pos = put_u8(buf, pos, len, static_cast<uint32_t>(n));
+    if (buf_putdata(buf, pos, len, text, n) != 0) {
+        return -1;
+    }
+    return pos + n;
+}
+
+int32_t update_put_damage(uint8_t* buf, int32_t pos, size_t len, const mob* subject)
+{
+    pos = put_record_head(buf, pos, len, subject->id, UPDATE_DAMAGE, 6);
+    if (pos < 0) {
+        return -1;
+    }
+    buf_putu8(buf, pos, len, subject->damage);
+    buf_putu8(buf, pos + 1, len, subject->stat_cur[SKILL_HITS]);
+    buf_putu8(buf, pos + 2, len, subject->stat_base[SKILL_HITS]);
+    return pos + 3;
+}
+
+int32_t update_put_projectile_npc(uint8_t* buf, int32_t pos, size_t len, const player* subject)
+{
+    pos = put_record_head(buf, pos, len, subject->mob.id, UPDATE_PROJECTILE_NPC, 7);
+    if (pos < 0) {
+        return -1;
+    }
+    buf_putu16(buf, pos, len, subject->shot_sprite);
+    buf_putu16(buf, pos + 2, len, static_cast<uint16_t>(subject->shot_npc));
+    return pos + 4;
+}
+
+int32_t update_put_projectile_player(uint8_t* buf, int32_t pos, size_t len, const player* subject)
+{
+    pos = put_record_head(buf, pos, len, subject->mob.id, UPDATE_PROJECTILE_PLAYER, 7);
+    if (pos < 0) {
+        return -1;
+    }
+    buf_putu16(buf, pos, len, subject->shot_sprite);
+    buf_putu16(buf, pos + 2, len, static_cast<uint16_t>(subject->shot_player));
+    return pos + 4;
+}
+
+int32_t update_put_appearance(uint8_t* buf, int32_t pos, size_t len, const player* subject)
+{
+    int worn = 0;
+    for (int i = 0; i < MAX_ENTITY_SPRITES; i++) {
+        if (subject->worn_sprites[i] != 0) {
+            worn = i + 1;
+        }
+    }
+    pos = put_record_head(buf, pos, len, subject->mob.id, UPDATE_APPEARANCE, 3 + 2 + 8 + 1 + worn + 6);
+    if (pos < 0) {
+        return -1;
+    }
+    buf_putu16(buf, pos, len, subject->mob.id);
+    buf_putu64(buf, pos + 2, len, static_cast<uint32_t>(subject->username >> 32),
+               static_cast<uint32_t>(subject->username));
+    buf_putu8(buf, pos + 10, len, static_cast<uint8_t>(worn));
+    buf_putdata(buf, pos + 11, len, subject->worn_sprites, worn);
+    pos += 11 + worn;
+    const uint8_t tail[6] = {subject->hair_colour, subject->top_colour, subject->leg_colour,
+                             subject->skin_colour, subject->combat_level, subject->skulled};
+    buf_putdata(buf, pos, len, tail, 6);
+    return pos + 6;
+}
+
+// --- players ---
+
+int player_send_movement(player* p)
+{
+    const server* s = p->mob.server;
+    player* candidates[MAX_KNOWN_PLAYERS];
+    int found = mob_nearby_players(&p->mob, candidates, MAX_KNOWN_PLAYERS);
+
+    bit_writer w{p->scratch, message_room(p)};
+    bool wide = p->revision >= REVISION_WIDE_POSITION;
+    int known = 0;
+    for (int i = 0; i < p->known_player_count && i < MAX_KNOWN_PLAYERS; i++) {
+        known += p->known_players[i] != SLOT_EMPTY;
+    }
+    // The opcode, the own state and one item per known entry must all fit.
+    int head_bits = 8 + (wide ? 24 : 22) + 4 + 8;
+    if (!w.fits(head_bits + known * KNOWN_GONE_BITS)) {
+        return -1;
+    }
+    w.put(8, OP_SRV_PLAYER_MOVEMENT);
+    w.put(wide ? 11 : 10, p->mob.x);
+    w.put(wide ? 13 : 12, p->mob.y);
+    w.put(4, p->mob.dir);
+    w.put(8, static_cast<uint32_t>(known));
+
+    uint16_t list[MAX_KNOWN_PLAYERS];
+    uint8_t appearance_sent[MAX_KNOWN_PLAYERS];
+    bool listed[MAX_PLAYERS] = {};
+    int n = 0;
+    for (int i = 0; i < p->known_player_count && i < MAX_KNOWN_PLAYERS; i++) {
+        uint16_t slot = p->known_players[i];
+        if (slot == SLOT_EMPTY) {
+            continue; // writes nothing and was not counted
+        }
+        player* q = live_player(s, slot);
+        bool gone = q == nullptr || q->removal || q->hidden || q->teleported ||
+                    !within_zones(p->mob.x, p->mob.y, q->mob.x, q->mob.y, VIEW_KNOWN_ZONES);
+        put_known(&w, q != nullptr ? &q->mob : nullptr, gone);
+        if (!gone) {
+            list[n] = slot;
+            appearance_sent[n] = p->known_players_new[i];
+            listed[slot] = true;
+            n++;
+        }
+    }
+    if (known < MAX_KNOWN_PLAYERS) {
+        for (int i = 0; i < found && n < MAX_KNOWN_PLAYERS; i++) {
+            player* q = candidates[i];
+            if (q == p || q->removal || q->hidden || listed[q->mob.id]) {
+                continue;
+            }
+            if (!w.fits(PLAYER_ADD_BITS)) {
+                break; // the rest are added in a later tick
+            }
+            w.put(11, q->mob.id);
+            w.put(5, static_cast<uint32_t>(q->mob.x - p->mob.x) & 0x1F);
+            w.put(5, static_cast<uint32_t>(q->mob.y - p->mob.y) & 0x1F);
+            w.put(4, q->mob.dir);
+            w.put(1, 0);
+            list[n] = q->mob.id;
+            appearance_sent[n] = 0;
+            listed[q->mob.id] = true;
+            n++;
+        }
+    }
+    if (packet_queue(p, p->scratch, w.bytes()) != 0) {
+        return -1;
+    }
+    for (int i = 0; i < n; i++) {
+        p->known_players[i] = list[i];
+        p->known_players_new[i] = appearance_sent[i];
+    }
+    for (int i = n; i < p->known_player_count && i < MAX_KNOWN_PLAYERS; i++) {
+        p->known_players[i] = SLOT_EMPTY;
+        p->known_players_new[i] = 0;
+    }
+    p->known_player_count = static_cast<uint16_t>(n);
+    return 0;
+}
+
+int player_send_player_updates(player* p)
+{
+    const server* s = p->mob.server;
+    uint8_t* buf = p->scratch;
+    size_t room = message_room(p);
+    int32_t pos = 3;
+    int count = 0;
+    int wanted = 0;
+    // Appends one record when it fits; what does not fit is dropped, except
+    // appearances, which the known_players_new byte brings back next tick.
+    auto add = [&](int32_t next) {
+        wanted++;
+        if (next < 0) {
+            return false;
+        }
+        pos = next;
+        count++;
+        return true;
+    };
+
+    if (p->bubble_item != -1) {
+        add(update_put_bubble(buf, pos, room, p));
+    }
+    if (p->appearance_changed) {
+        add(update_put_appearance(buf, pos, room, p));
+    }
+    if (p->mob.damage != MOB_DAMAGE_NONE) {
+        add(update_put_damage(buf, pos, room, &p->mob));
+    }
+    if (p->shot_player != -1) {
+        add(update_put_projectile_player(buf, pos, room, p));
+    }
+    if (p->shot_npc != -1) {
+        add(update_put_projectile_npc(buf, pos, room, p));
+    }
+    if (p->chat_kind == 2 && has_chat(&p->mob)) {
+        add(update_put_chat(buf, pos, room, &p->mob, UPDATE_QUEST_CHAT, p->revision));
+    }
+
+    // Per known entry: -1 no appearance due, 0 due and not written, 1 written.
+    int8_t appearance[MAX_KNOWN_PLAYERS];
+    int known = p->known_player_count < MAX_KNOWN_PLAYERS ? p->known_player_count : MAX_KNOWN_PLAYERS;
+    for (int i = 0; i < known; i++) {
+        appearance[i] = -1;
+        player* q = p->known_players[i] == SLOT_EMPTY ? nullptr : live_player(s, p->known_players[i]);
+        if (q == nullptr || q->removal) {
+            continue;
+        }
+        if (q->bubble_item != -1) {
+            add(update_put_bubble(buf, pos, room, q));
+        }
+        if (has_chat(&q->mob) && (!blocks_public_chat(p, q->username) || q->rank != 0)) {
+            uint8_t kind = q->chat_kind == 1 ? UPDATE_CHAT : UPDATE_QUEST_CHAT;
+            add(update_put_chat(buf, pos, room, &q->mob, kind, p->revision));
+        }
+        if (q->mob.damage != MOB_DAMAGE_NONE) {
+            add(update_put_damage(buf, pos, room, &q->mob));
+        }
+        if (q->shot_player != -1) {
+            add(update_put_projectile_player(buf, pos, room, q));
+        }
+        if (q->shot_npc != -1) {
+            add(update_put_projectile_npc(buf, pos, room, q));
+        }
+        if (q->appearance_changed || p->known_players_new[i] == 0) {
+            appearance[i] = add(update_put_appearance(buf, pos, room, q)) ? 1 : 0;
+        }
+    }
+
+    bool queued = false;
+    if (count > 0) {
+        buf[0] = OP_SRV_PLAYER_UPDATE;
+        buf_putu16(buf, 1, room, static_cast<uint16_t>(count));
+        queued = packet_queue(p, buf, static_cast<size_t>(pos)) == 0;
+    }
+    // The client has a look only once its record is on the way; every other
+    // due look is sent again next tick.
+    for (int i = 0; i < known; i++) {
+        if (appearance[i] >= 0) {
+            p->known_players_new[i] = queued && appearance[i] == 1 ? 1 : 0;
+        }
+    }
+    if (wanted == 0) {
+        return 0;
+    }
+    return queued && count == wanted ? 0 : -1;
+}
+
+// --- NPCs ---
+
+int player_send_npc_movement(player* p)
+{
+    const server* s = p->mob.server;
+    npc* candidates[MAX_KNOWN_NPCS];
+    int found = mob_nearby_npcs(&p->mob, candidates, MAX_KNOWN_NPCS, false);
+
+    bit_writer w{p->scratch, message_room(p)};
+    int known = 0;
+    for (int i = 0; i < p->known_npc_count && i < MAX_KNOWN_NPCS; i++) {
+        known += p->known_npcs[i] != SLOT_EMPTY;
+    }
+    if (!w.fits(16 + known * KNOWN_GONE_BITS)) {
+        return -1;
+    }
+    w.put(8, OP_SRV_NPC_MOVEMENT);
+    w.put(8, static_cast<uint32_t>(known));
+
+    int slot_bits = p->revision >= REVISION_WIDE_NPC_SLOT ? 12 : 11;
+    int type_bits = p->revision >= REVISION_NPC_TYPE_10 ? 10 : p->revision >= REVISION_NPC_TYPE_9 ? 9 : 8;
+    int add_bits = slot_bits + 5 + 5 + 4 + type_bits;
+
+    uint16_t list[MAX_KNOWN_NPCS];
+    bool listed[MAX_NPC_SLOTS] = {};
+    int n = 0;
+    for (int i = 0; i < p->known_npc_count && i < MAX_KNOWN_NPCS; i++) {
+        uint16_t slot = p->known_npcs[i];
+        if (slot == SLOT_EMPTY) {
+            continue;
+        }
+        npc* q = live_npc(s, slot);
+        bool gone = q == nullptr || q->respawn_timer != 0 || q->changed ||
+                    !within_zones(p->mob.x, p->mob.y, q->mob.x, q->mob.y, VIEW_KNOWN_ZONES);
+        put_known(&w, q != nullptr ? &q->mob : nullptr, gone);
+        if (!gone) {
+            list[n++] = slot;
+            listed[slot] = true;
+        }
+    }
+    if (known < MAX_KNOWN_NPCS) {
+        for (int i = 0; i < found && n < MAX_KNOWN_NPCS; i++) {
+            npc* q = candidates[i];
+            if (listed[q->mob.id]) {
+                continue;
+            }
+            if (!w.fits(add_bits)) {
+                break;
+            }
+            w.put(slot_bits, q->mob.id);
+            w.put(5, static_cast<uint32_t>(q->mob.x - p->mob.x) & 0x1F);
+            w.put(5, static_cast<uint32_t>(q->mob.y - p->mob.y) & 0x1F);
+            w.put(4, q->mob.dir);
+            w.put(type_bits, q->config != nullptr ? q->config->id : 0);
+            list[n++] = q->mob.id;
+            listed[q->mob.id] = true;
+        }
+    }
+    if (packet_queue(p, p->scratch, w.bytes()) != 0) {
+        return -1;
+    }
+    for (int i = 0; i < n; i++) {
+        p->known_npcs[i] = list[i];
+    }
+    for (int i = n; i < p->known_npc_count && i < MAX_KNOWN_NPCS; i++) {
+        p->known_npcs[i] = SLOT_EMPTY;
+    }
+    p->known_npc_count = static_cast<uint16_t>(n);
+    return 0;
+}
+
+int player_send_npc_updates(player* p)
+{
+    const server* s = p->mob.server;
+    uint8_t* buf = p->scratch;
+    size_t room = message_room(p);
+    int32_t pos = 3;
+    int count = 0;
+    int wanted = 0;
+    auto add = [&](int32_t next) {
+        wanted++;
+        if (next >= 0) {
+            pos = next;
+            count++;
+        }
+    };
+    for (int i = 0; i < p->known_npc_count && i < MAX_KNOWN_NPCS; i++) {
+        const npc* q = p->known_npcs[i] == SLOT_EMPTY ? nullptr : live_npc(s, p->known_npcs[i]);
+        if (q == nullptr) {
+            continue;
+        }
+        if (has_chat(&q->mob)) {
+            add(update_put_chat(buf, pos, room, &q->mob, UPDATE_CHAT, p->revision));
+        }
+        if (q->mob.damage != MOB_DAMAGE_NONE) {
+            add(update_put_damage(buf, pos, room, &q->mob));
+        }
+    }
+    if (wanted == 0) {
+        return 0;
+    }
+    if (count == 0) {
+        return -1;
+    }
+    buf[0] = OP_SRV_NPC_UPDATE;
+    buf_putu16(buf, 1, room, static_cast<uint16_t>(count));
+    if (packet_queue(p, buf, static_cast<size_t>(pos)) != 0) {
+        return -1;
+    }
+    return count == wanted ? 0 : -1;
+}
+
+// --- locs, bounds and ground items ---
+
+int player_send_locs(player* p)
+{
+    view_scratch& sc = scratch_lists();
+    uint8_t* buf = p->scratch;
+    size_t room = message_room(p);
+    const int px = p->mob.x;
+    const int py = p->mob.y;
+    int32_t pos = 1;
+    bool dropped = false;
+    auto write = [&](uint16_t id, int x, int y) {
+        if (static_cast<size_t>(pos) + LOC_ENTRY > room) {
+            dropped = true;
+            return false;
+        }
+        buf_putu16(buf, pos, room, id);
+        buf_putu8(buf, pos + 2, room, offset8(x, px));
+        buf_putu8(buf, pos + 3, room, offset8(y, py));
+        pos += LOC_ENTRY;
+        return true;
+    };
+
+    std::vector<zone_loc>& known = p->known_locs;
+    if (!sc.keys.reset(known.size() + VIEW_GATHER_LOCS)) {
+        return -1;
+    }
+    sc.removed.clear();
+    sc.renamed.clear();
+    for (size_t i = 0; i < known.size(); i++) {
+        const zone_loc& e = known[i];
+        sc.keys.add(tile_key(e.x, e.y));
+        if (mob_distance(&p->mob, e.x, e.y) >= VIEW_FAR_TILES) {
+            continue;
+        }
+        const zone_loc* now = zone_find_loc(e.x, e.y);
+        if (now == nullptr) {
+            if (write(LOC_GONE, e.x, e.y)) {
+                sc.removed.push_back(static_cast<uint32_t>(i));
+            }
+        } else if (now->id == e.id) {
+            // Unchanged: told gone only once it lies far out of the zones.
+            int zx = e.x / ZONE_SIZE - px / ZONE_SIZE;
+            int zy = e.y % PLANE_HEIGHT / ZONE_SIZE - py % PLANE_HEIGHT / ZONE_SIZE;
+            bool near = zone_tile_inside(px, py) && zx >= -VIEW_LOC_KEEP_ZONES && zx <= VIEW_LOC_KEEP_ZONES &&
+                        zy >= -VIEW_LOC_KEEP_ZONES && zy <= VIEW_LOC_KEEP_ZONES;
+            if (!near && write(LOC_GONE, e.x, e.y)) {
+                sc.removed.push_back(static_cast<uint32_t>(i));
+            }
+        } else if (write(loc_id_for(p, now->id), e.x, e.y)) {
+            sc.renamed.emplace_back(static_cast<uint32_t>(i), now->id);
+        }
+    }
+
+    zone_loc nearby[VIEW_GATHER_LOCS];
+    zone_loc added[VIEW_GATHER_LOCS];
+    int added_count = 0;
+    int n = mob_nearby_locs(&p->mob, nearby, VIEW_GATHER_LOCS);
+    for (int i = 0; i < n; i++) {
+        const zone_loc& e = nearby[i];
+        uint64_t key = tile_key(e.x, e.y);
+        if (sc.keys.has(key)) {
+            continue;
+        }
+        if (write(loc_id_for(p, e.id), e.x, e.y)) {
+            sc.keys.add(key);
+            added[added_count++] = e;
+        }
+    }
+
+    if (pos == 1) {
+        return dropped ? -1 : 0;
+    }
+    buf[0] = OP_SRV_LOCS;
+    if (packet_queue(p, buf, static_cast<size_t>(pos)) != 0) {
+        return -1;
+    }
+    for (const auto& [index, id] : sc.renamed) {
+        known[index].id = id;
+    }
+    if (!sc.removed.empty()) {
+        size_t out = 0;
+        size_t r = 0;
+        for (size_t i = 0; i < known.size(); i++) {
+            if (r < sc.removed.size() && sc.removed[r] == i) {
+                r++;
+                continue;
+            }
+            known[out++] = known[i];
+        }
+        known.resize(out);
+    }
+    for (int i = 0; i < added_count; i++) {
+        known_locs_add(p, added[i]); // a failed growth sends it again next tick
+    }
+    return dropped ? -1 : 0;
+}
+
+int player_send_bounds(player* p)
+{
+    view_scratch& sc = scratch_lists();
+    uint8_t* buf = p->scratch;
+    size_t room = message_room(p);
+    const int px = p->mob.x;
+    const int py = p->mob.y;
+    int32_t pos = 1;
+    bool dropped = false;
+    auto write = [&](uint16_t id, int x, int y, uint8_t dir) {
+        if (static_cast<size_t>(pos) + BOUND_ENTRY > room) {
+            dropped = true;
+            return false;
+        }
+        buf_putu16(buf, pos, room, id);
+        buf_putu8(buf, pos + 2, room, offset8(x, px));
+        buf_putu8(buf, pos + 3, room, offset8(y, py));
+        buf_putu8(buf, pos + 4, room, dir);
+        pos += BOUND_ENTRY;
+        return true;
+    };
+
+    std::vector<zone_bound>& known = p->known_bounds;
+    if (!sc.keys.reset(known.size() + VIEW_GATHER_LOCS)) {
+        return -1;
+    }
+    sc.renamed.clear();
+    for (size_t i = 0; i < known.size(); i++) {
+        const zone_bound& e = known[i];
+        sc.keys.add(bound_key(e.x, e.y, e.dir));
+        if (mob_distance(&p->mob, e.x, e.y) >= VIEW_FAR_TILES) {
+            continue;
+        }
+        const zone_bound* now = zone_find_bound(e.x, e.y, e.dir);
+        if (now != nullptr && now->id != e.id && write(now->id, e.x, e.y, e.dir)) {
+            sc.renamed.emplace_back(static_cast<uint32_t>(i), now->id);
+        }
+    }
+
+    zone_bound nearby[VIEW_GATHER_LOCS];
+    zone_bound added[VIEW_GATHER_LOCS];
+    int added_count = 0;
+    int n = mob_nearby_bounds(&p->mob, nearby, VIEW_GATHER_LOCS);
+    for (int i = 0; i < n; i++) {
+        const zone_bound& e = nearby[i];
+        uint64_t key = bound_key(e.x, e.y, e.dir);
+        if (sc.keys.has(key)) {
+            continue;
+        }
+        if (write(e.id, e.x, e.y, e.dir)) {
+            sc.keys.add(key);
+            added[added_count++] = e;
+        }
+    }
+
+    if (pos == 1) {
+        return dropped ? -1 : 0;
+    }
+    buf[0] = OP_SRV_BOUNDS;
+    if (packet_queue(p, buf, static_cast<size_t>(pos)) != 0) {
+        return -1;
+    }
+    for (const auto& [index, id] : sc.renamed) {
+        known[index].id = id;
+    }
+    for (int i = 0; i < added_count; i++) {
+        known_bounds_add(p, added[i]);
+    }
+    return dropped ? -1 : 0;
+}
+
+int player_send_ground_items(player* p)
+{
+    view_scratch& sc = scratch_lists();
+    uint8_t* buf = p->scratch;
+    size_t room = message_room(p);
+    const int px = p->mob.x;
+    const int py = p->mob.y;
+    int32_t pos = 1;
+    bool dropped = false;
+    auto write = [&](uint16_t id, int x, int y) {
+        if (static_cast<size_t>(pos) + ITEM_ENTRY > room) {
+            dropped = true;
+            return false;
+        }
+        buf_putu16(buf, pos, room, id);
+        buf_putu8(buf, pos + 2, room, offset8(x, px));
+        buf_putu8(buf, pos + 3, room, offset8(y, py));
+        pos += ITEM_ENTRY;
+        return true;
+    };
+
+    const std::vector<ground_item>& old = p->known_items;
+    std::vector<ground_item>& fresh = sc.items;
+    fresh.clear();
+    try {
+        size_t want = old.size() > VIEW_MAX_ITEMS ? old.size() : VIEW_MAX_ITEMS;
+        fresh.reserve(want);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    if (!sc.keys.reset(old.size() + VIEW_MAX_ITEMS)) {
+        return -1;
+    }
+    // Every old entry is examined, however long the list: an item that left
+    // is always told gone, or kept to be told next tick.
+    for (const ground_item& e : old) {
+        sc.keys.add(e.uid);
+        const ground_item* now = zone_find_item_by_uid(p, e.uid, e.x, e.y);
+        bool keep = (now != nullptr && within_zones(px, py, e.x, e.y, VIEW_ITEM_ZONES) &&
+                     player_can_see_item(p, now)) ||
+                    mob_distance(&p->mob, e.x, e.y) >= VIEW_FAR_TILES;
+        if (keep || !write(static_cast<uint16_t>(e.item + ITEM_GONE_FLAG), e.x, e.y)) {
+            fresh.push_back(e);
+        }
+    }
+
+    ground_item nearby[VIEW_MAX_ITEMS];
+    int n = player_nearby_items(p, nearby, VIEW_MAX_ITEMS);
+    for (int i = 0; i < n && fresh.size() < VIEW_MAX_ITEMS; i++) {
+        const ground_item& it = nearby[i];
+        if (sc.keys.has(it.uid)) {
+            continue;
+        }
+        if (write(it.item, it.x, it.y)) {
+            sc.keys.add(it.uid);
+            fresh.push_back(it);
+        }
+    }
+
+    if (pos == 1) {
+        return dropped ? -1 : 0;
+    }
+    buf[0] = OP_SRV_GROUND_ITEMS;
+    if (packet_queue(p, buf, static_cast<size_t>(pos)) != 0) {
+        return -1;
+    }
+    p->known_items.swap(fresh); // the old list's storage serves the next call
+    return dropped ? -1 : 0;
+}

@@ -1,0 +1,360 @@
+#include "view.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <strings.h>
+
+#include "mob.h"
+#include "npc.h"
+#include "player.h"
+#include "server.h"
+
+namespace {
+
+// Zone coordinates and plane of an inside tile.
+struct zone_pos {
+    int x = 0;
+    int y = 0;
+    int plane = 0;
+};
+
+bool tile_zone(int x, int y, zone_pos* out)
+{
+    if (!zone_tile_inside(x, y)) {
+        return false;
+    }
+    out->x = x / ZONE_SIZE;
+    out->y = (y % PLANE_HEIGHT) / ZONE_SIZE;
+    out->plane = y / PLANE_HEIGHT;
+    return true;
+}
+
+bool in_sight(const mob* m, const mob* other)
+{
+    return std::abs(other->x - m->x) < VIEW_SIGHT_RANGE && std::abs(other->y - m->y) < VIEW_SIGHT_RANGE;
+}
+
+// Calls visit(zone, own) for the mob's own zone and then the 24 around it, x
+// offset outermost; stops when visit returns false. Nothing outside the world.
+template <typename Visit>
+void for_nearby_zones(const mob* m, Visit visit)
+{
+    zone_pos c;
+    if (!tile_zone(m->x, m->y, &c)) {
+        return;
+    }
+    zone* own = zone_get(m->x, m->y);
+    if (own == nullptr || !visit(own, true)) {
+        return;
+    }
+    for (int dx = -VIEW_ZONE_RADIUS; dx <= VIEW_ZONE_RADIUS; dx++) {
+        for (int dy = -VIEW_ZONE_RADIUS; dy <= VIEW_ZONE_RADIUS; dy++) {
+            if (dx == 0 && dy == 0) {
+                continue;
+            }
+            zone* z = zone_get_at(c.x + dx, c.y + dy, c.plane);
+            if (z != nullptr && !visit(z, false)) {
+                return;
+            }
+        }
+    }
+}
+
+const item_config* item_def(const server* s, int id)
+{
+    if (id < 0 || static_cast<size_t>(id) >= s->item_configs.size()) {
+        return nullptr;
+    }
+    return &s->item_configs[static_cast<size_t>(id)];
+}
+
+template <typename Match>
+ground_item* find_item(const player* p, int x, int y, Match match)
+{
+    if (zone* z = zone_get(x, y)) {
+        for (ground_item& it : z->items) {
+            if (it.x == x && it.y == y && match(it) && player_can_see_item(p, &it)) {
+                return &it;
+            }
+        }
+    }
+    for (ground_item& it : p->mob.server->ground_items) {
+        if (it.x == x && it.y == y && match(it) && player_can_see_item(p, &it)) {
+            return &it;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int mob_distance(const mob* m, int x, int y)
+{
+    double dx = static_cast<double>(x) - m->x;
+    double dy = static_cast<double>(y) - m->y;
+    return static_cast<int>(std::sqrt(dx * dx + dy * dy));
+}
+
+bool mob_within_range(const mob* m, int x, int y, int r)
+{
+    return x - r < m->x && m->x < x + r && y - r < m->y && m->y < y + r;
+}
+
+int mob_wilderness_level(const mob* m)
+{
+    if (m->x >= WILDERNESS_EAST_X) {
+        return -50;
+    }
+    int level = WILDERNESS_ROW - m->y % PLANE_HEIGHT;
+    return level > 0 ? level / 6 + 1 : level;
+}
+
+bool within_zones(int x1, int y1, int x2, int y2, int n)
+{
+    zone_pos a;
+    zone_pos b;
+    if (!tile_zone(x1, y1, &a) || !tile_zone(x2, y2, &b) || a.plane != b.plane) {
+        return false;
+    }
+    return std::abs(a.x - b.x) <= n && std::abs(a.y - b.y) <= n;
+}
+
+int mob_nearby_players(const mob* m, player** out, int max)
+{
+    int n = 0;
+    player* found[MAX_PLAYERS];
+    for_nearby_zones(m, [&](zone* z, bool own) {
+        int got = zone_get_players(z, m->server, found, MAX_PLAYERS);
+        for (int i = 0; i < got && n < max; i++) {
+            if (own || in_sight(m, &found[i]->mob)) {
+                out[n++] = found[i];
+            }
+        }
+        return n < max;
+    });
+    return n;
+}
+
+int mob_nearby_npcs(const mob* m, npc** out, int max, bool only_free)
+{
+    int n = 0;
+    npc* found[VIEW_ZONE_NPC_MAX];
+    for_nearby_zones(m, [&](zone* z, bool own) {
+        int got = zone_get_npcs(z, m->server, found, VIEW_ZONE_NPC_MAX, only_free);
+        for (int i = 0; i < got && n < max; i++) {
+            if (found[i]->respawn_timer == 0 && (own || in_sight(m, &found[i]->mob))) {
+                out[n++] = found[i];
+            }
+        }
+        return n < max;
+    });
+    return n;
+}
+
+int mob_nearby_locs(const mob* m, zone_loc* out, int max)
+{
+    int n = 0;
+    for_nearby_zones(m, [&](zone* z, bool) {
+        for (int i = 0; i < z->loc_count && n < max; i++) {
+            out[n++] = z->locs[i];
+        }
+        return n < max;
+    });
+    return n;
+}
+
+int mob_nearby_bounds(const mob* m, zone_bound* out, int max)
+{
+    int n = 0;
+    for_nearby_zones(m, [&](zone* z, bool) {
+        for (int i = 0; i < z->bound_count && n < max; i++) {
+            out[n++] = z->bounds[i];
+        }
+        return n < max;
+    });
+    return n;
+}
+
+int player_nearby_items(const player* p, ground_item* out, int max)
+{
+    int n = 0;
+    for_nearby_zones(&p->mob, [&](zone* z, bool) {
+        for (const ground_item& it : z->items) {
+            if (n >= max) {
+                break;
+            }
+            if (player_can_see_item(p, &it)) {
+                out[n++] = it;
+            }
+        }
+        return n < max;
+    });
+    for (const ground_item& it : p->mob.server->ground_items) {
+        if (n >= max) {
+            break;
+        }
+        if (within_zones(p->mob.x, p->mob.y, it.x, it.y, VIEW_ITEM_ZONES) && player_can_see_item(p, &it)) {
+            out[n++] = it;
+        }
+    }
+    return n;
+}
+
+bool player_can_see_item(const player* p, const ground_item* item)
+{
+    const server* s = p->mob.server;
+    bool others = item->owner != GROUND_ITEM_NO_OWNER && item->owner != p->username;
+    if (s->untradables && others) {
+        const item_config* def = item_def(s, item->item);
+        if (def != nullptr && def->untradable) {
+            return false;
+        }
+    }
+    if (s->tick < item->respawn_at) {
+        return false;
+    }
+    if (item->created + ITEM_PUBLIC_TICKS < s->tick) {
+        return true;
+    }
+    return !others;
+}
+
+bool mob_reaches_item(const mob* m, const ground_item* item)
+{
+    if (m->x == item->x && m->y == item->y) {
+        return true;
+    }
+    return item->on_surface && std::abs(m->x - item->x) <= 1 && std::abs(m->y - item->y) <= 1;
+}
+
+bool mob_reaches_bound(const mob* m, const zone_bound* bound)
+{
+    if (m->x == bound->x && m->y == bound->y) {
+        return true;
+    }
+    switch (bound->dir) {
+    case 0: return m->x == bound->x && m->y == bound->y - 1;
+    case 1: return m->x == bound->x - 1 && m->y == bound->y;
+    case 2:
+    case 3: return std::abs(m->x - bound->x) <= 1 && std::abs(m->y - bound->y) <= 1;
+    default: return false;
+    }
+}
+
+bool mob_reaches_loc(const mob* m, const zone_loc* loc)
+{
+    const server* s = m->server;
+    if (loc->id >= s->loc_configs.size()) {
+        return false;
+    }
+    const loc_config& c = s->loc_configs[loc->id];
+    int along_x = c.width;
+    int along_y = c.height;
+    if (loc->dir != 0 && loc->dir != 4) {
+        along_x = c.height;
+        along_y = c.width;
+    }
+    return m->x >= loc->x - 1 && m->x <= loc->x + along_x && m->y >= loc->y - 1 && m->y <= loc->y + along_y;
+}
+
+npc* mob_find_npc_by_name(const mob* m, const char* name, bool need_clear)
+{
+    constexpr int NEAR_MAX = 16;
+    constexpr int NEAR_RANGE = 8;
+    npc* near[NEAR_MAX];
+    int n = mob_nearby_npcs(m, near, NEAR_MAX, true);
+    for (int i = 0; i < n; i++) {
+        npc* c = near[i];
+        if (std::abs(c->mob.x - m->x) >= NEAR_RANGE || std::abs(c->mob.y - m->y) >= NEAR_RANGE ||
+            c->config == nullptr) {
+            continue;
+        }
+        bool named = false;
+        for (int k = 0; k < c->config->name_count && k < MAX_CONFIG_NAMES; k++) {
+            if (c->config->names[k] != nullptr && strcasecmp(c->config->names[k], name) == 0) {
+                named = true;
+                break;
+            }
+        }
+        if (named && (!need_clear || mob_path_clear(m, c->mob.x, c->mob.y, true))) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+bool known_locs_has(const player* p, int x, int y)
+{
+    for (const zone_loc& e : p->known_locs) {
+        if (e.x == x && e.y == y) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int known_locs_add(player* p, const zone_loc& entry)
+{
+    try {
+        std::vector<zone_loc>& list = p->known_locs;
+        if (list.size() == list.capacity()) {
+            list.reserve(list.empty() ? KNOWN_LOCS_FIRST : list.capacity() * 2);
+        }
+        list.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return 0;
+}
+
+void known_locs_remove(player* p, size_t index)
+{
+    if (index < p->known_locs.size()) {
+        p->known_locs.erase(p->known_locs.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+}
+
+bool known_bounds_has(const player* p, int x, int y, int dir)
+{
+    for (const zone_bound& e : p->known_bounds) {
+        if (e.x == x && e.y == y && e.dir == dir) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int known_bounds_add(player* p, const zone_bound& entry)
+{
+    try {
+        std::vector<zone_bound>& list = p->known_bounds;
+        if (list.size() == list.capacity()) {
+            list.reserve(list.empty() ? KNOWN_BOUNDS_FIRST : list.capacity() * 2);
+        }
+        list.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return 0;
+}
+
+bool known_items_has(const player* p, uint64_t uid)
+{
+    for (const ground_item& e : p->known_items) {
+        if (e.uid == uid) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ground_item* zone_find_item(const player* p, int x, int y, int item_id)
+{
+    return find_item(p, x, y, [item_id](const ground_item& it) { return it.item == item_id; });
+}
+
+ground_item* zone_find_item_by_uid(const player* p, uint64_t uid, int x, int y)
+{
+    return find_item(p, x, y, [uid](const ground_item& it) { return it.uid == uid; });
+}

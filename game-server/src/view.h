@@ -1,0 +1,81 @@
+// Sight and reach: distances and ranges, the wilderness level, the gathering
+// of what lies in the 5 x 5 zones around a mob, who may see which ground item,
+// and the per-player lists of locs, bounds and items the client already shows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zone.h"
+
+struct mob;
+struct npc;
+struct player;
+
+constexpr int VIEW_SIGHT_RANGE = 16;         // tiles: players and NPCs closer than this are seen
+constexpr int VIEW_ZONE_RADIUS = 2;          // zones gathered on each side of the own zone
+constexpr int VIEW_ZONE_NPC_MAX = 128;       // NPCs read from one zone
+constexpr int VIEW_ITEM_ZONES = 3;           // world items seen within this many zones
+constexpr int WILDERNESS_EAST_X = 336;       // from this x the level is -50
+constexpr int WILDERNESS_ROW = 427;          // rows below this are wilderness
+constexpr int KNOWN_LOCS_FIRST = 128;        // first capacity of known_locs
+constexpr int KNOWN_BOUNDS_FIRST = 32;       // first capacity of known_bounds
+constexpr uint64_t ITEM_PUBLIC_TICKS = 100;  // an item is everyone's after this many ticks
+
+// The Euclidean distance to (x, y), truncated toward zero.
+int mob_distance(const mob* m, int x, int y);
+
+// x - r < mob x < x + r and y - r < mob y < y + r.
+bool mob_within_range(const mob* m, int x, int y, int r);
+
+// The wilderness level of the mob's tile; 0 or below is outside it.
+int mob_wilderness_level(const mob* m);
+
+// Both tiles lie inside the world on the same plane and their zone
+// coordinates differ by at most n on each axis.
+bool within_zones(int x1, int y1, int x2, int y2, int n);
+
+// What lies around a mob, own zone first, then the 24 zones around it with
+// the zone x offset in the outer loop. Each stops at max and returns the
+// count. Players and NPCs of the outer zones must be in sight range; NPCs
+// waiting to respawn are never gathered; only_free leaves out NPCs that are
+// busy or fighting. Zones are made on the way.
+int mob_nearby_players(const mob* m, player** out, int max);
+int mob_nearby_npcs(const mob* m, npc** out, int max, bool only_free);
+int mob_nearby_locs(const mob* m, zone_loc* out, int max);
+int mob_nearby_bounds(const mob* m, zone_bound* out, int max);
+// The map items of the 25 zones and the world items within 3 zones on the
+// player's plane that the player can see, copied whole.
+int player_nearby_items(const player* p, ground_item* out, int max);
+
+// Whether the item shows to this player: untradable items of others stay
+// hidden (with the untradables setting), a taken map item until it returns,
+// and a new item shows only to its owner for its first 100 ticks.
+bool player_can_see_item(const player* p, const ground_item* item);
+
+// Reach: an item from its tile (or a neighbour when it lies on a surface), a
+// bound from its tile or the tile on its other side, a loc from its footprint
+// grown by one tile.
+bool mob_reaches_item(const mob* m, const ground_item* item);
+bool mob_reaches_bound(const mob* m, const zone_bound* bound);
+bool mob_reaches_loc(const mob* m, const zone_loc* loc);
+
+// The first of at most 16 nearby free NPCs within 8 tiles that carries the
+// name (ignoring case); with need_clear a missile's line to it must be clear.
+npc* mob_find_npc_by_name(const mob* m, const char* name, bool need_clear);
+
+// The lists of what the client shows. Locs are known by tile, bounds by tile
+// and direction, items by uid. An add that cannot grow the list returns -1
+// and changes nothing.
+bool known_locs_has(const player* p, int x, int y);
+int known_locs_add(player* p, const zone_loc& entry);
+void known_locs_remove(player* p, size_t index);      // keeps the order of the rest
+bool known_bounds_has(const player* p, int x, int y, int dir);
+int known_bounds_add(player* p, const zone_bound& entry);
+bool known_items_has(const player* p, uint64_t uid);
+
+// A ground item on (x, y) that the player can see: first the map items of the
+// tile's zone, then the world list (the entry itself is returned). By item
+// number or by uid; none when there is no such item.
+ground_item* zone_find_item(const player* p, int x, int y, int item_id);
+ground_item* zone_find_item_by_uid(const player* p, uint64_t uid, int x, int y);
