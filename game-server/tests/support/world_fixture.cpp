@@ -171,6 +171,10 @@ std::vector<std::vector<uint8_t>> world_fixture::take_frames(player* p)
     while (pos + 2 <= p->output_len) {
         const uint8_t* f = p->output + pos;
         size_t n = f[0] < 160 ? f[0] : (f[0] - 160u) * 256u + f[1];
+        if (n == 0) {
+            ADD_FAILURE() << "a frame of length 0 at " << pos;
+            break;
+        }
         std::vector<uint8_t> body(n);
         if (f[0] < 160) {
             if (n > 1) {
