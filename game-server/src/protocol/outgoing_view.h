@@ -6,7 +6,8 @@
 // the output buffer can still take, and queues it with packet_queue. A known
 // list changes only once the message that tells the client about the change
 // is queued: what did not fit is told in a later tick, so the client's lists
-// and the server's never part.
+// and the server's never part. Each writer returns 0, or -1 when its message
+// was not queued or had to leave something out for a later tick.
 #pragma once
 
 #include <cstddef>
