@@ -103,6 +103,8 @@ constexpr int LOC_X = 120;
 constexpr int LOC_Y = 500;
 constexpr int BOUND_X = 122;
 constexpr int BOUND_Y = 501;
+constexpr int ITEM_X = 118;
+constexpr int ITEM_Y = 503;
 
 class Messages : public ::testing::Test {
 protected:
@@ -137,6 +139,7 @@ protected:
         g_server.bound_configs.push_back(bound_config{});
         ASSERT_NE(zone_set_loc(&g_server, zone_loc{0, 0, LOC_X, LOC_Y, 0}), nullptr);
         ASSERT_NE(zone_set_bound(&g_server, zone_bound{0, BOUND_X, BOUND_Y, 1}), nullptr);
+        ASSERT_EQ(server_add_ground_item(&g_server, nullptr, ITEM_X, ITEM_Y, 1, 1, 200), 0);
 
         npc_config guard;
         guard.names[0] = "guard";
@@ -177,6 +180,7 @@ protected:
         g_server.loc_configs.clear();
         g_server.bound_configs.clear();
         g_server.npc_configs.clear();
+        g_server.ground_items.clear();
         g_server.name = "Testworld";
         zone_grid_clear();
     }
@@ -185,6 +189,7 @@ protected:
     {
         owned.push_back(std::make_unique<player>());
         player* q = owned.back().get();
+        q->mob.server = &g_server;
         q->mob.id = static_cast<uint16_t>(slot);
         q->revision = revision;
         q->login_state = LOGIN_STATE_LOGGED_IN;
@@ -272,6 +277,11 @@ TEST_F(Messages, BadBodiesAreDroppedWithoutChange)
         {"inv unwear short", body(OP_CLI_INV_UNWEAR).u8(0).b},
         {"item usewith bad slot", body(OP_CLI_ITEM_USEWITH).u16(1).u16(1).u16(0).u16(9).b},
         {"item take short", body(OP_CLI_ITEM_TAKE).u16(1).u16(1).b},
+        {"item take other id", body(OP_CLI_ITEM_TAKE).u16(ITEM_X).u16(ITEM_Y).u16(2).b},
+        {"item take other tile", body(OP_CLI_ITEM_TAKE).u16(ITEM_X + 1).u16(ITEM_Y).u16(1).b},
+        {"item usewith no item", body(OP_CLI_ITEM_USEWITH).u16(ITEM_X).u16(ITEM_Y).u16(0).u16(1).b},
+        {"item cast wrong type", body(OP_CLI_ITEM_CAST).u16(ITEM_X).u16(ITEM_Y).u16(1).u16(2).b},
+        {"item cast unknown spell", body(OP_CLI_ITEM_CAST).u16(ITEM_X).u16(ITEM_Y).u16(1).u16(60).b},
         {"trade player beyond high water", body(OP_CLI_TRADE_PLAYER).u16(9).b},
         {"trade update without partner", body(OP_CLI_TRADE_UPDATE).u8(0).b},
         {"duel offer without partner", body(OP_CLI_DUEL_OFFER).u8(1).u16(0).u32(1).b},
@@ -357,6 +367,12 @@ TEST_F(Messages, ActionsRecordTheirTargets)
         {"loc usewith", body(OP_CLI_LOC_USEWITH).u16(LOC_X).u16(LOC_Y).u16(1).b, 17, &player::action_slot, 1},
         {"loc op1", body(OP_CLI_LOC_OP1).u16(LOC_X).u16(LOC_Y).b, 18, &player::action_loc_x, LOC_X},
         {"loc op2", body(OP_CLI_LOC_OP2).u16(LOC_X).u16(LOC_Y).b, 19, &player::action_loc_y, LOC_Y},
+        {"item take", body(OP_CLI_ITEM_TAKE).u16(ITEM_X).u16(ITEM_Y).u16(1).u16(0).b, 9, &player::action_item_x,
+         ITEM_X},
+        {"item usewith", body(OP_CLI_ITEM_USEWITH).u16(ITEM_X).u16(ITEM_Y).u16(1).u16(1).b, 10,
+         &player::action_slot, 1},
+        {"item cast", body(OP_CLI_ITEM_CAST).u16(ITEM_X).u16(ITEM_Y).u16(1).u16(3).b, 11, &player::action_item_y,
+         ITEM_Y},
         {"self cast", body(OP_CLI_SELF_CAST).u16(0).b, 20, nullptr, 0},
         {"loc cast", body(OP_CLI_LOC_CAST).u16(LOC_X).u16(LOC_Y).u16(5).b, 21, &player::action_loc_x, LOC_X},
     };

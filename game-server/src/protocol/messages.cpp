@@ -18,6 +18,7 @@
 #include "protocol/outgoing.h"
 #include "server.h"
 #include "util.h"
+#include "view.h"
 #include "zone.h"
 
 namespace {
@@ -177,6 +178,14 @@ void set_loc_action(player* p, uint8_t kind, const zone_loc* loc)
     p->action = kind;
     p->action_loc_x = loc->x;
     p->action_loc_y = loc->y;
+}
+
+void set_item_action(player* p, uint8_t kind, const ground_item* item)
+{
+    p->action = kind;
+    p->action_item = item->item;
+    p->action_item_x = item->x;
+    p->action_item_y = item->y;
 }
 
 void set_bound_action(player* p, uint8_t kind, const zone_bound* bound)
@@ -486,12 +495,12 @@ void on_cast(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
         if (r.failed) {
             return;
         }
-        if (config == nullptr || config->type != SPELL_GROUND_ITEM) {
+        const ground_item* found = zone_find_item(p, x, y, item);
+        if (found == nullptr || config == nullptr || config->type != SPELL_GROUND_ITEM) {
             return;
         }
-        (void)x;
-        (void)y;
-        (void)item; // the ground item is looked up by what this player can see
+        set_item_action(p, ACTION_ITEM_CAST, found);
+        p->action_spell = config;
         break;
     }
     case OP_CLI_NPC_CAST: {
@@ -671,7 +680,17 @@ void on_ground_item(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
             return;
         }
     }
-    // The ground item is looked up by what this player can see.
+    const ground_item* found = zone_find_item(p, x, y, item);
+    if (found == nullptr) {
+        return;
+    }
+    if (opcode == OP_CLI_ITEM_USEWITH) {
+        set_item_action(p, ACTION_ITEM_USEWITH, found);
+        p->action_slot = slot;
+    } else {
+        set_item_action(p, ACTION_ITEM_TAKE, found);
+        player_log(p, "OP_CLI_ITEM_TAKE %d %d %d\n", x, y, item);
+    }
 }
 
 // Requests about one inventory slot.
