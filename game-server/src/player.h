@@ -230,3 +230,24 @@ void player_change_zone(player* p, uint16_t old_x, uint16_t old_y);
 
 // The player's walk step of this tick, then the zone change.
 void player_process_movement(player* p);
+
+// Creates the record of an accepted connection in the first free slot, or
+// refuses it (reply 14: no slot; 6: too many from the address) and returns none.
+player* player_accept(server* s, int sock, const char* address);
+
+// Fills the login defaults, loads the character from the database and enters
+// its zone. Returns the load's result (0, 3 refused, -1 failure).
+int player_login(player* p);
+
+// Logs the player out when it may leave; when the client asked and it may
+// not, the refusal is sent. May set `removal`.
+void player_logout(player* p, bool asked_by_client);
+
+// Saves the character when it was loaded.
+void player_save(player* p);
+
+// Saves, leaves the zone, closes the socket and the packet log, frees the record.
+void player_destroy(player* p);
+
+void player_cancel_actions(player* p);
+void player_send_welcome(player* p);

@@ -6,7 +6,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "database.h"
+#include "hash.h"
+#include "loop.h"
+#include "player.h"
 #include "protocol/opcodes.h"
+#include "protocol/rsa.h"
+#include "sector.h"
 #include "settings.h"
 #include "util.h"
 
@@ -30,6 +36,17 @@ namespace {
 void usage()
 {
     std::fputs("dhcglacette [-b basedir] [-d] [-f conffile]\n", stderr);
+}
+
+// At a stop every loaded character is written back, so nothing made since
+// the last periodic save is lost.
+void save_all_players(server* s)
+{
+    for (int i = 0; i < s->player_high_water; i++) {
+        if (s->players[i] != nullptr) {
+            player_save(s->players[i]);
+        }
+    }
 }
 
 } // namespace
@@ -63,6 +80,7 @@ int server_main(int argc, char** argv)
 
     // 2. defaults, 3. the world's generator
     server_set_defaults(s);
+    loop_install_signal_handlers();
     rng_seed(s->rng, static_cast<uint32_t>(std::time(nullptr)));
 
     // 4. protocol tables
@@ -88,6 +106,52 @@ int server_main(int argc, char** argv)
         return 1;
     }
 
-    std::fputs("the server cannot start yet: the database and world loading are not built\n", stderr);
-    return 1;
+    // 7. database
+    if (database_init(&s->database) != 0) {
+        std::fputs("failed to initialize database\n", stderr);
+        return 1;
+    }
+
+    // 8. definitions
+    if (server_load_config(s) != 0) {
+        std::fputs("error reading config.tvk\n", stderr);
+        std::fputs("did you run the fetch-tvk-files script from the data directory?\n", stderr);
+        return 1;
+    }
+
+    // 9. map sectors
+    if (server_load_map(s) != 0) {
+        std::fputs("error reading maps.tvk\n", stderr);
+        return 1;
+    }
+
+    // 11. hashing costs for this machine
+    std::printf("calculating password hashing params... ");
+    std::fflush(stdout);
+    if (password_hash_calibrate(&s->hash_params) != 0) {
+        std::printf("failed\n");
+    } else {
+        std::printf("time = %u, memory = %u\n", s->hash_params.time_cost, s->hash_params.memory_cost);
+    }
+
+    // 12. the login key
+    if (rsa_init(s) != 0) {
+        std::fputs("failed to initialize with rsa private key\n", stderr);
+        return 1;
+    }
+
+    // 13. the loop, until a stop is asked for or the wait fails
+    std::printf("starting server on address %s port %d\n", s->bind_addr.c_str(), s->port);
+    int result = loop_run(s);
+    if (result == LOOP_NO_SOCKETS) {
+        return 1;
+    }
+    save_all_players(s);
+    database_close(&s->database);
+    if (result == LOOP_WAIT_FAILED) {
+        std::fputs("stopped: waiting on the sockets failed\n", stderr);
+        return 1;
+    }
+    std::printf("done\n");
+    return 0;
 }

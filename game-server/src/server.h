@@ -178,3 +178,6 @@ void server_show_to_strangers(player* p);
 // player of that name unless that player blocks the sender; the sender is
 // told nothing either way.
 void server_send_private_message(player* sender, uint64_t name, const uint8_t* packed, size_t len);
+
+// Runs one tick of the world and sets the delay before the next.
+void server_tick(server* s);

@@ -45,8 +45,20 @@ uint32_t rng_next(uint32_t state[4])
     return z;
 }
 
+namespace {
+uint64_t (*time_source)() = nullptr;
+}
+
+void set_time_source(uint64_t (*source)())
+{
+    time_source = source;
+}
+
 uint64_t get_time_ms()
 {
+    if (time_source != nullptr) {
+        return time_source();
+    }
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;

@@ -17,6 +17,10 @@ uint32_t rng_next(uint32_t state[4]);
 // wall-clock step cannot stall the world.
 uint64_t get_time_ms();
 
+// Replaces the clock behind get_time_ms (tests drive the tick with their own);
+// nullptr restores the monotonic clock.
+void set_time_source(uint64_t (*source)());
+
 // The whole file as text with a terminating zero byte (not counted in *len),
 // or false after "unable to open file %s" when it cannot be opened.
 bool file_read_text(const char* path, std::vector<char>* out, size_t* len);

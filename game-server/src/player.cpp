@@ -1,0 +1,191 @@
+#include "player.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <unistd.h>
+
+#include "database.h"
+#include "loop.h"
+#include "protocol/login.h"
+#include "protocol/outgoing.h"
+#include "server.h"
+#include "util.h"
+#include "zone.h"
+
+namespace {
+
+constexpr int LOGOUT_HIT_TICKS = 15;         // ticks after the last hit before a logout
+
+uint32_t now_seconds()
+{
+    return static_cast<uint32_t>(std::time(nullptr));
+}
+
+} // namespace
+
+player* player_accept(server* s, int sock, const char* address)
+{
+    // The value sent at accept comes from the OS random source: the newer
+    // login proves with it that its block was made for this connection.
+    int32_t value = 0;
+    random_bytes(&value, sizeof(value));
+    uint8_t bytes[4] = {
+        static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+        static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24),
+    };
+    net_send_raw(sock, bytes, sizeof(bytes));
+
+    int slot = -1;
+    for (int i = 0; i < MAX_PLAYERS; i++) {
+        if (s->players[i] == nullptr) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot >= s->player_high_water) {
+        s->player_high_water = static_cast<uint16_t>(slot + 1);
+        std::printf("set max player id %d\n", slot);
+    }
+
+    auto* p = new (std::nothrow) player();
+    if (p == nullptr) {
+        return nullptr;
+    }
+    p->sock = sock;
+    std::snprintf(p->address, sizeof(p->address), "%s", address);
+
+    if (slot == -1) {
+        net_send_login_reply(p, 14);
+        p->sock = -1;  // the caller closes the socket
+        delete p;
+        return nullptr;
+    }
+    uint32_t from_address = 0;
+    for (int i = 0; i < s->player_high_water; i++) {
+        if (s->players[i] != nullptr && std::strcmp(s->players[i]->address, p->address) == 0) {
+            from_address++;
+        }
+    }
+    if (from_address >= s->max_per_ip) {
+        net_send_login_reply(p, 6);
+        p->sock = -1;
+        delete p;
+        return nullptr;
+    }
+
+    p->mob.server = s;
+    p->mob.id = static_cast<uint16_t>(slot);
+    p->accept_random = value;
+    p->last_packet_tick = s->tick;
+    s->players[slot] = p;
+    s->players_online++;
+    loop_add_player(p);
+    return p;
+}
+
+int player_login(player* p)
+{
+    server* s = p->mob.server;
+    for (int i = 0; i < 3; i++) {
+        p->attacked_ids[i] = -1;
+        p->attacked_by_ids[i] = -1;
+        p->attacked_ticks[i] = 0;
+        p->attacked_by_ticks[i] = 0;
+    }
+    for (int i = 0; i < MAX_SKILL_ID; i++) {
+        p->mob.stat_cur[i] = 1;
+        p->mob.stat_base[i] = 1;
+    }
+    p->mob.stat_cur[SKILL_HITS] = 10;
+    p->mob.stat_base[SKILL_HITS] = 10;
+    p->xp[SKILL_HITS] = 4000;
+    p->hair_colour = 2;
+    p->top_colour = 8;
+    p->leg_colour = 14;
+    p->skin_colour = 0;
+    p->design_sprites[0] = 1;
+    p->design_sprites[1] = 2;
+    p->design_sprites[2] = 3;
+    p->bonus_armour = p->bonus_aim = p->bonus_power = p->bonus_magic = p->bonus_prayer = 1;
+    p->inventory_changed = 1;
+    p->stats_changed = 1;
+    p->bonuses_changed = 1;
+    p->appearance_changed = 1;
+    p->world_info_changed = 1;
+    p->rpg_class = 255;
+    p->mob.x = static_cast<uint16_t>(s->start_tile_x);
+    p->mob.y = static_cast<uint16_t>(s->start_tile_y);
+
+    int result = database_load_player(&s->database, p);
+    if (result != 0) {
+        return result;
+    }
+    player_change_zone(p, 0xFFFF, 0xFFFF);
+    return 0;
+}
+
+void player_cancel_actions(player* p)
+{
+    p->action = 0;
+    p->mob.follow_player = -1;
+    p->trading_player = -1;
+    p->design_open = 0;
+}
+
+void player_send_welcome(player* p)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "Welcome to %s!", p->mob.server->name.c_str());
+    player_send_message(p, text);
+}
+
+void player_logout(player* p, bool asked_by_client)
+{
+    server* s = p->mob.server;
+    if (!player_is_logged_in(p)) {
+        // A connection that never logged in has nothing to save or tell.
+        p->removal = 1;
+        return;
+    }
+    bool hurt_recently = p->mob.last_hit_tick != 0 && p->mob.last_hit_tick + LOGOUT_HIT_TICKS >= s->tick;
+    if (!p->mob.in_combat && !p->script_busy && !hurt_recently) {
+        if (p->login_date != 0) {
+            p->play_time += now_seconds() - p->login_date;
+        }
+        player_send_logout(p);
+        // Removal must not depend on the logout message fitting in the output.
+        p->removal = 1;
+        return;
+    }
+    if (asked_by_client) {
+        player_send_logout_reject(p);
+    }
+}
+
+void player_save(player* p)
+{
+    if (p->login_date != 0) {
+        database_save_player(&p->mob.server->database, p);
+    }
+}
+
+void player_destroy(player* p)
+{
+    player_save(p);
+    zone* z = zone_get(p->mob.x, p->mob.y);
+    if (z != nullptr) {
+        zone_remove_player(z, p->mob.id);
+    }
+    if (p->sock != -1) {
+        close(p->sock);
+        p->sock = -1;
+    }
+    if (p->log_file != nullptr) {
+        std::fclose(p->log_file);
+        p->log_file = nullptr;
+    }
+    std::memset(p->password, 0, sizeof(p->password));
+    delete p;
+}

@@ -1,0 +1,230 @@
+// One step of the world: the phases of a tick, in order.
+#include <cstdio>
+
+#include "codec.h"
+#include "loop.h"
+#include "npc.h"
+#include "player.h"
+#include "protocol/frame.h"
+#include "protocol/outgoing.h"
+#include "protocol/outgoing_view.h"
+#include "server.h"
+#include "util.h"
+
+namespace {
+
+// Reloads of the world timers; a timer reloaded with R runs every R + 1 ticks.
+constexpr int32_t WORLD_TIMER_RELOAD[WORLD_TIMER_COUNT] = {3, 100, 50, 500, 30};
+constexpr int WORLD_TIMER_SAVE = 3;
+constexpr uint64_t INACTIVITY_TICKS = 40;
+constexpr uint16_t STILL_WARNING_TICKS = 500;
+constexpr uint16_t STILL_LOGOUT_TICKS = 600;
+constexpr uint16_t SAVE_COUNTDOWN_TICKS = 500;
+
+// Frees a player flagged for removal; its friends hear it went offline only
+// when it was logged in.
+void remove_player(server* s, int slot)
+{
+    player* p = s->players[slot];
+    if (player_is_logged_in(p)) {
+        server_send_friend_logout(p->username);
+    }
+    char name[32];
+    decode_username(p->username, name);
+    std::printf("removed player %s\n", name);
+    player_destroy(p);
+    s->players[slot] = nullptr;
+    s->players_online--;
+}
+
+// Input, rules and timed jobs of one player.
+void process_player(server* s, player* p)
+{
+    bool inactive = p->last_packet_tick + INACTIVITY_TICKS < s->tick;
+    if (inactive || (s->movement_timer && p->mob.still_ticks > STILL_LOGOUT_TICKS)) {
+        player_logout(p, false);
+    }
+
+    net_recv(p);
+    process_input(p);  // may flag the player for removal
+    if (p->removal) {
+        return;
+    }
+    player_process_movement(p);
+
+    if (s->world_timers[WORLD_TIMER_SAVE] == 0) {
+        player_save(p);
+    }
+
+    if (p->skull_timer != 0) {
+        p->skull_timer--;
+        if (p->skull_timer == 0) {
+            p->skulled = 0;
+            p->appearance_changed = 1;
+        }
+    }
+    if (s->movement_timer) {
+        if (p->mob.still_ticks == STILL_WARNING_TICKS) {
+            player_send_message(p, "@cya@You have been standing here for 5 mins! Please move to a new area");
+        }
+        p->mob.still_ticks++;
+    }
+}
+
+// Everything a logged-in player's client must hear this tick, then one flush.
+void send_player(player* p)
+{
+    if (p->world_info_changed) {
+        player_send_world_info(p);
+    }
+    if (p->inventory_changed) {
+        player_send_inventory(p);
+    }
+    if (p->stats_changed) {
+        player_send_stats(p);
+    }
+    if (p->bonuses_changed) {
+        player_send_bonuses(p);
+    }
+    if (p->prayers_changed) {
+        player_send_prayers(p);
+    }
+    player_send_movement(p);
+    player_send_player_updates(p);
+    player_send_npc_movement(p);
+    player_send_npc_updates(p);
+    player_send_locs(p);
+    player_send_ground_items(p);
+    player_send_bounds(p);
+    net_flush(p);
+}
+
+// Per-tick state goes back to rest; the player's own save counter runs.
+void reset_player(player* p)
+{
+    if (p->spell_delay != 0) {
+        p->spell_delay--;
+    }
+    if (p->retreated != 0) {
+        p->retreated--;
+    }
+    p->mob.moved = 0;
+    p->mob.damage = MOB_DAMAGE_NONE;
+    p->mob.sent_dir = p->mob.dir;
+    p->mob.chat[0] = 0;
+    p->chat_kind = 0;
+    p->stats_changed = 0;
+    p->bonuses_changed = 0;
+    p->appearance_changed = 0;
+    p->world_info_changed = 0;
+    p->prayers_changed = 0;
+    p->inventory_changed = 0;
+    p->trade_changed = 0;
+    p->duel_changed = 0;
+    p->teleported = 0;
+    p->shot_player = -1;
+    p->shot_npc = -1;
+    p->bubble_item = -1;
+    if (p->login_date != 0) {
+        p->save_countdown++;
+        if (p->save_countdown >= SAVE_COUNTDOWN_TICKS) {
+            player_save(p);
+            p->save_countdown = 0;
+        }
+    }
+}
+
+void reset_npc(npc* n)
+{
+    if (n->regen != 0) {
+        n->regen--;
+    } else {
+        for (int i = 0; i < MAX_SKILL_ID; i++) {
+            if (n->mob.stat_cur[i] < n->mob.stat_base[i]) {
+                n->mob.stat_cur[i]++;
+            }
+        }
+        n->regen = n->config != nullptr ? n->config->regeneration : 0;
+    }
+    if (n->respawn_timer != 0) {
+        n->respawn_timer--;
+    }
+    n->mob.chat[0] = 0;
+    n->mob.damage = MOB_DAMAGE_NONE;
+    n->mob.moved = 0;
+    n->mob.sent_dir = n->mob.dir;
+}
+
+} // namespace
+
+void server_tick(server* s)
+{
+    // 1. start and lateness carried in
+    uint64_t start = get_time_ms();
+    s->tick++;
+    uint64_t carry = 0;
+    if (s->last_tick_end != 0 && start > s->last_tick_end + TICK_LENGTH_MS) {
+        carry = (start - s->last_tick_end) - TICK_LENGTH_MS;
+    }
+
+    // 2. ground items whose lifetime is over
+    server_expire_ground_items(s);
+
+    // 3. players: removal of those flagged earlier, then input, rules and timers
+    for (int i = 0; i < s->player_high_water; i++) {
+        if (s->players[i] == nullptr) {
+            continue;
+        }
+        if (s->players[i]->removal) {
+            remove_player(s, i);
+            continue;
+        }
+        process_player(s, s->players[i]);
+    }
+
+    // 4. send phase: after every rule of the tick, so each client hears the
+    //    tick's final state once
+    for (int i = 0; i < s->player_high_water; i++) {
+        player* p = s->players[i];
+        if (p != nullptr && player_is_logged_in(p)) {
+            send_player(p);
+        }
+    }
+
+    // 5. reset phase, for every connection
+    for (int i = 0; i < s->player_high_water; i++) {
+        if (s->players[i] != nullptr) {
+            reset_player(s->players[i]);
+        }
+    }
+
+    // 6. NPC regeneration, respawn countdowns and per-tick state
+    for (int i = 0; i < s->npc_high_water; i++) {
+        if (s->npcs[i] != nullptr) {
+            reset_npc(s->npcs[i]);
+        }
+    }
+    for (shop_config& shop : s->shop_configs) {
+        shop.changed = 0;
+    }
+
+    // 7. world timers: those that ran reload, the others count down
+    for (int t = 0; t < WORLD_TIMER_COUNT; t++) {
+        if (s->world_timers[t] <= 0) {
+            s->world_timers[t] = WORLD_TIMER_RELOAD[t];
+        } else {
+            s->world_timers[t]--;
+        }
+    }
+
+    // 8. timing: the next tick starts 640 ms after this one began, less lateness
+    uint64_t end = get_time_ms();
+    s->last_tick_end = end;
+    uint64_t took = end >= start ? end - start : 0;
+    if (took > SLOW_TICK_MS) {
+        std::printf("warning: server running slowly, processing took %llu milliseconds\n",
+                    static_cast<unsigned long long>(took));
+    }
+    uint64_t total = took + carry;
+    loop_set_tick_delay(total <= TICK_LENGTH_MS ? static_cast<int32_t>(TICK_LENGTH_MS - total) : 0);
+}

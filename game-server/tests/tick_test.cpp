@@ -1,0 +1,185 @@
+// The tick's schedule, timers and removal rules, driven by a scripted clock.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+#include "loop.h"
+#include "player.h"
+#include "server.h"
+#include "util.h"
+
+namespace {
+
+std::deque<uint64_t> clock_readings;
+
+// Hands out the scripted readings; the last one repeats.
+uint64_t scripted_clock()
+{
+    uint64_t now = clock_readings.front();
+    if (clock_readings.size() > 1) {
+        clock_readings.pop_front();
+    }
+    return now;
+}
+
+class TickTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_server.tick = 0;
+        g_server.last_tick_end = 0;
+        for (int32_t& t : g_server.world_timers) {
+            t = 0;
+        }
+        g_server.ground_items.clear();
+        set_time_source(scripted_clock);
+    }
+
+    void TearDown() override
+    {
+        set_time_source(nullptr);
+        for (int i = 0; i < MAX_PLAYERS; i++) {
+            if (g_server.players[i] != nullptr) {
+                player_destroy(g_server.players[i]);
+                g_server.players[i] = nullptr;
+            }
+        }
+        g_server.player_high_water = 0;
+        g_server.players_online = 0;
+        g_server.ground_items.clear();
+    }
+
+    // A connection in slot 0 that has not logged in.
+    player* add_connection()
+    {
+        auto* p = new player();
+        p->mob.server = &g_server;
+        p->mob.id = 0;
+        p->last_packet_tick = g_server.tick;
+        g_server.players[0] = p;
+        g_server.player_high_water = 1;
+        g_server.players_online = 1;
+        return p;
+    }
+
+    void tick_taking(uint64_t start, uint64_t end)
+    {
+        clock_readings = {start, end};
+        server_tick(&g_server);
+    }
+};
+
+TEST_F(TickTest, DelayIsTheRestOfTheTickLessLateness)
+{
+    struct {
+        uint64_t last_end;
+        uint64_t start;
+        uint64_t end;
+        int32_t delay;
+    } cases[] = {
+        {0, 1000, 1010, 630},      // first tick: no lateness
+        {0, 1000, 1300, 340},      // a 300 ms tick
+        {0, 1000, 1700, 0},        // a tick longer than the tick length
+        {1000, 1700, 1710, 570},   // started 60 ms late
+        {1000, 1500, 1510, 630},   // early start is no lateness
+        {5000, 4000, 4010, 630},   // a clock behind the last end never underflows
+    };
+    for (const auto& c : cases) {
+        g_server.last_tick_end = c.last_end;
+        tick_taking(c.start, c.end);
+        EXPECT_EQ(loop_tick_delay(), c.delay) << c.start << ".." << c.end;
+        EXPECT_EQ(g_server.last_tick_end, c.end);
+    }
+}
+
+TEST_F(TickTest, SlowTickWarns)
+{
+    testing::internal::CaptureStdout();
+    tick_taking(1000, 1300);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("warning: server running slowly, processing took 300 milliseconds"), std::string::npos)
+        << out;
+}
+
+TEST_F(TickTest, WorldTimersRunInTickOneAndThenEveryReloadPlusOne)
+{
+    // Timer 0 (reload 3) is due in ticks 1, 5, 9; timer 3 (reload 500) in 1 and 502.
+    std::vector<uint64_t> timer0_due;
+    std::vector<uint64_t> timer3_due;
+    for (int i = 0; i < 1003; i++) {
+        if (g_server.world_timers[0] == 0) {
+            timer0_due.push_back(g_server.tick + 1);
+        }
+        if (g_server.world_timers[3] == 0) {
+            timer3_due.push_back(g_server.tick + 1);
+        }
+        tick_taking(1000, 1000);
+    }
+    ASSERT_GE(timer0_due.size(), 3u);
+    EXPECT_EQ(timer0_due[0], 1u);
+    EXPECT_EQ(timer0_due[1], 5u);
+    EXPECT_EQ(timer0_due[2], 9u);
+    ASSERT_GE(timer3_due.size(), 3u);
+    EXPECT_EQ(timer3_due[1], 502u);
+    EXPECT_EQ(timer3_due[2], 1003u);
+}
+
+TEST_F(TickTest, SilentConnectionIsFlaggedThenFreedNextTick)
+{
+    player* p = add_connection();
+    for (int i = 0; i < 40; i++) {
+        tick_taking(1000, 1000);
+    }
+    EXPECT_FALSE(p->removal) << "40 ticks without a packet are allowed";
+    tick_taking(1000, 1000);
+    EXPECT_TRUE(p->removal) << "the 41st tick asks for the logout";
+    EXPECT_NE(g_server.players[0], nullptr) << "the record lives until its next turn";
+    tick_taking(1000, 1000);
+    EXPECT_EQ(g_server.players[0], nullptr);
+    EXPECT_EQ(g_server.players_online, 0);
+    EXPECT_EQ(g_server.player_high_water, 1) << "the high-water mark never falls";
+}
+
+TEST_F(TickTest, PerTickStateIsReset)
+{
+    player* p = add_connection();
+    p->mob.moved = 1;
+    p->mob.damage = 3;
+    p->mob.dir = 5;
+    p->mob.chat[0] = 'x';
+    p->chat_kind = 1;
+    p->stats_changed = p->inventory_changed = p->teleported = 1;
+    p->shot_player = 4;
+    p->bubble_item = 7;
+    p->spell_delay = 2;
+    p->retreated = 1;
+    tick_taking(1000, 1000);
+    EXPECT_EQ(p->mob.moved, 0);
+    EXPECT_EQ(p->mob.damage, MOB_DAMAGE_NONE);
+    EXPECT_EQ(p->mob.sent_dir, 5);
+    EXPECT_EQ(p->mob.chat[0], 0);
+    EXPECT_EQ(p->chat_kind, 0);
+    EXPECT_EQ(p->stats_changed + p->inventory_changed + p->teleported, 0);
+    EXPECT_EQ(p->shot_player, -1);
+    EXPECT_EQ(p->bubble_item, -1);
+    EXPECT_EQ(p->spell_delay, 1);
+    EXPECT_EQ(p->retreated, 0);
+}
+
+TEST_F(TickTest, ExpiredGroundItemsGoInTheirTick)
+{
+    for (uint16_t lifetime : {2, 2, 5}) {
+        ground_item item;
+        item.lifetime = lifetime;
+        item.created = 0;
+        g_server.ground_items.push_back(item);
+    }
+    tick_taking(1000, 1000);
+    EXPECT_EQ(g_server.ground_items.size(), 3u);
+    tick_taking(1000, 1000);
+    ASSERT_EQ(g_server.ground_items.size(), 1u) << "two adjacent expired items both go";
+    EXPECT_EQ(g_server.ground_items[0].lifetime, 5);
+}
+
+} // namespace
