@@ -241,8 +241,8 @@ TEST(ConfigTextTest, ShopsSkipStringRecordsAndStopAtTheEnd)
     std::string out = GetCapturedStdout();
     ASSERT_EQ(shops.size(), 2u); // the count says 5
     EXPECT_STREQ(shops[0].name, "General store");
-    EXPECT_EQ(shops[0].sell_modifier, 130);
-    EXPECT_EQ(shops[0].buy_modifier, 40);
+    EXPECT_EQ(shops[0].buy_modifier, 130);
+    EXPECT_EQ(shops[0].sell_modifier, 40);
     ASSERT_EQ(shops[0].item_count, 2);
     EXPECT_EQ(shops[0].items[1].item, 0);
     EXPECT_EQ(shops[0].items[1].base_stock, 3);

@@ -589,10 +589,10 @@ int config_read_shops(char* text, size_t len, std::vector<shop_config>* out,
         shop.id = static_cast<uint16_t>(shops.size());
         shop.name = name;
         int32_t rows = read_num(&c, BYTE_MAX, "item count");
-        shop.sell_modifier = static_cast<uint8_t>(read_num(&c, BYTE_MAX, "first modifier"));
-        shop.buy_modifier = static_cast<uint8_t>(read_num(&c, BYTE_MAX, "second modifier"));
+        shop.buy_modifier = static_cast<uint8_t>(read_num(&c, BYTE_MAX, "first modifier"));
+        shop.sell_modifier = static_cast<uint8_t>(read_num(&c, BYTE_MAX, "second modifier"));
         shop.unknown = static_cast<uint8_t>(read_num(&c, BYTE_MAX, "third value"));
-        shop.unknown16 = static_cast<uint16_t>(read_num(&c, U16_MAX, "16-bit value"));
+        shop.general_delay = static_cast<uint16_t>(read_num(&c, U16_MAX, "16-bit value"));
         int kept = 0;
         int dropped = 0;
         for (int32_t r = 0; !c.failed && r < rows; r++) {

@@ -161,10 +161,10 @@ struct shop_config {
     uint16_t id = 0;
     const char* name = nullptr;
     uint8_t item_count = 0;
-    uint8_t sell_modifier = 0;           // first price modifier
-    uint8_t buy_modifier = 0;            // second price modifier
+    uint8_t buy_modifier = 0;            // percentage base of the price a player pays
+    uint8_t sell_modifier = 0;           // percentage base of the price a player is paid
     uint8_t unknown = 0;                 // third value, kept
-    uint16_t unknown16 = 0;              // the 16-bit value, kept
+    uint16_t general_delay = 0;          // 0 ordinary shop; else a general store's countdown base
     shop_item items[MAX_SHOP_ITEMS] = {};
     uint8_t changed = 0;                 // viewers need the shop again; the tick clears it
 };
