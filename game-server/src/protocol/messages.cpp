@@ -968,6 +968,7 @@ void process_game_packet(player* p, const uint8_t* msg, size_t len)
         break;
     case OP_CLI_LOGOUT:
         player_log(p, "OP_CLI_LOGOUT\n");
+        player_logout(p, true);
         break;
     case OP_CLI_ADMIN_COMMAND:
         on_admin_command(p, msg, len);
