@@ -346,6 +346,14 @@ TEST_F(LoginSettingsTest, RegisterRequired)
     ASSERT_TRUE(r->wait_closed());
     auto l = w_.client();
     EXPECT_EQ(log_in(l.get(), form::old_layout, "Stranger", PASSWORD, 177), 0);
+
+    // After a session request the registration comes in the newer layout.
+    auto n = w_.client();
+    ASSERT_TRUE(n->session_request());
+    EXPECT_EQ(n->register_new("Latecomer", PASSWORD), 2);
+    EXPECT_TRUE(n->wait_closed());
+    auto m = w_.client();
+    EXPECT_EQ(log_in(m.get(), form::new_layout, "Latecomer", PASSWORD, 203), 0);
 }
 
 TEST_F(LoginSettingsTest, DisabledLayoutsAndRegistration)

@@ -274,6 +274,18 @@ int test_client::read_reply(int bytes, int timeout_ms)
 int test_client::login_new(const std::string& name, const std::string& password, uint16_t revision,
                            const std::array<uint32_t, 4>* seeds, int timeout_ms)
 {
+    return send_new(0, name, password, revision, seeds, timeout_ms);
+}
+
+int test_client::register_new(const std::string& name, const std::string& password, uint16_t revision,
+                              int timeout_ms)
+{
+    return send_new(2, name, password, revision, nullptr, timeout_ms);
+}
+
+int test_client::send_new(uint8_t opcode, const std::string& name, const std::string& password, uint16_t revision,
+                          const std::array<uint32_t, 4>* seeds, int timeout_ms)
+{
     std::array<uint32_t, 4> words = {0x01234567u, 0x089ABCDEu, static_cast<uint32_t>(session_value() >> 32),
                                      static_cast<uint32_t>(session_value())};
     if (seeds != nullptr) {
@@ -298,7 +310,7 @@ int test_client::login_new(const std::string& name, const std::string& password,
         return -1;
     }
 
-    std::vector<uint8_t> body = {0, 0};
+    std::vector<uint8_t> body = {opcode, 0};
     put16(&body, revision);
     body.push_back(0);
     body.push_back(64);

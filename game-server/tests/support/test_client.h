@@ -58,6 +58,9 @@ class test_client {
     // `seeds` is given.
     int login_new(const std::string& name, const std::string& password, uint16_t revision = 203,
                   const std::array<uint32_t, 4>* seeds = nullptr, int timeout_ms = TEST_TIMEOUT_MS);
+    // The same message with opcode 2: a registration in the newer layout.
+    int register_new(const std::string& name, const std::string& password, uint16_t revision = 203,
+                     int timeout_ms = TEST_TIMEOUT_MS);
 
     // The older layout: opcode 0 (or 2 to register), revision, the extra
     // field above revision 136, the base-37 name and three RSA blocks with
@@ -97,6 +100,8 @@ class test_client {
 
   private:
     int read_reply(int bytes, int timeout_ms);
+    int send_new(uint8_t opcode, const std::string& name, const std::string& password, uint16_t revision,
+                 const std::array<uint32_t, 4>* seeds, int timeout_ms);
     int send_old(uint8_t opcode, uint64_t name, const std::string& password, uint16_t revision,
                  int timeout_ms);
     bool fill(size_t want, int timeout_ms);
