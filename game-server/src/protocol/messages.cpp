@@ -786,6 +786,9 @@ void on_answer_multi(player* p, const uint8_t* msg, size_t len)
 }
 
 // --- trade, duel, bank and shop windows ---
+//
+// The window rules (trade, duel, bank, shop) take these requests over; until
+// they exist the cases read, check and log them and change nothing else.
 
 const item_config* item_of(uint16_t id)
 {
@@ -794,14 +797,13 @@ const item_config* item_of(uint16_t id)
 
 // A request to trade or duel with the player in that slot, below the
 // high-water mark.
-player* request_target(player* p, const uint8_t* msg, size_t len)
+player* request_target(const uint8_t* msg, size_t len)
 {
     reader r{msg, len};
     uint16_t id = get16(&r);
     if (r.failed || id >= g_server.player_high_water) {
         return nullptr;
     }
-    (void)p;
     return player_slot(id, MAX_PLAYER_ID);
 }
 
@@ -859,7 +861,7 @@ void on_trade(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
 {
     switch (opcode) {
     case OP_CLI_TRADE_PLAYER: {
-        player* target = request_target(p, msg, len);
+        player* target = request_target(msg, len);
         if (target == nullptr) {
             return;
         }
@@ -887,7 +889,7 @@ void on_duel(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
 {
     switch (opcode) {
     case OP_CLI_DUEL_PLAYER: {
-        player* target = request_target(p, msg, len);
+        player* target = request_target(msg, len);
         if (target == nullptr || target == p) {
             return;
         }
