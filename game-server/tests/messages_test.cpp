@@ -412,6 +412,7 @@ TEST_F(Messages, WalkToTileKeepsFifteenStepsRelativeToTheStart)
     EXPECT_EQ(m.to_entity, 0);
     EXPECT_EQ(m.follow_player, -1);
     EXPECT_EQ(m.combat_npc, -1);
+    EXPECT_EQ(p->action, 0);
 
     // Walking to an entity keeps the pending action and ignores mobs on the way.
     p->action = 3;
@@ -430,6 +431,7 @@ TEST_F(Messages, WalkEndingOnTheOwnTileStartsNoPath)
     send(body(OP_CLI_WALK_TILE).u16(p->mob.x + 1).u16(p->mob.y).u8(-1).u8(0).b);
     EXPECT_EQ(p->mob.path_len, 0);
     EXPECT_EQ(p->mob.follow_player, -1);
+    EXPECT_EQ(p->action, 0);
 }
 
 TEST_F(Messages, PublicChatFillsBothEncodings)
@@ -604,6 +606,9 @@ TEST_F(Messages, DesignStoresCheckedValuesOnlyWhileOpen)
     EXPECT_EQ(p->rpg_class, 0);
     EXPECT_EQ(p->design_open, 0);
     EXPECT_EQ(p->appearance_changed, 1);
+    bytes welcome = only_message(p);
+    EXPECT_EQ(std::string(welcome.begin() + 1, welcome.end()), "Welcome to Testworld!");
+    p->output_len = 0;
 
     // Out-of-range looks fall back; an old client's class byte is kept, and
     // a short message leaves the missing fields alone.
@@ -667,6 +672,19 @@ TEST_F(Messages, OfferListEmptiesTheOfferAndFlagsThePartner)
     EXPECT_EQ(other->duel_changed, 0);
     send(body(OP_CLI_DUEL_OFFER).u8(1).u16(1).u32(3).b);
     EXPECT_EQ(other->duel_changed, 1);
+}
+
+TEST_F(Messages, LogoutLeavesWhenAllowed)
+{
+    p->mob.in_combat = 1;
+    send(body(OP_CLI_LOGOUT).b);
+    EXPECT_EQ(p->removal, 0);
+    EXPECT_EQ(only_message(p), bytes{OP_SRV_LOGOUT_REJECT});
+    p->output_len = 0;
+    p->mob.in_combat = 0;
+    send(body(OP_CLI_LOGOUT).b);
+    EXPECT_EQ(p->removal, 1);
+    EXPECT_EQ(only_message(p), bytes{OP_SRV_LOGOUT});
 }
 
 } // namespace

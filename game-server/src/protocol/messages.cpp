@@ -340,7 +340,7 @@ void on_walk(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     if (opcode == OP_CLI_WALK_TILE) {
         m.combat_player = -1;
         m.combat_npc = -1;
-        // The player's pending action is cancelled by the life-cycle rules.
+        player_cancel_actions(p);
     }
     if (m.path_x[steps] == m.x && m.path_y[steps] == m.y) {
         return;
@@ -448,6 +448,7 @@ void on_design(player* p, const uint8_t* msg, size_t len)
     (void)old_class; // a first design (class 255 before) earns the starter kit
     p->appearance_changed = 1;
     p->design_open = 0;
+    player_send_welcome(p);
 }
 
 // --- pending actions on the world ---
