@@ -1,0 +1,192 @@
+// Two players on the real server over TCP: one walks north out of the
+// village square, the other sees every step in its movement messages and then
+// sees the walker leave its view.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "protocol/login.h"
+#include "protocol/opcodes.h"
+#include "sample_world.h"
+#include "tempdir.h"
+#include "test_client.h"
+#include "test_server.h"
+#include "world_fixture.h"
+
+namespace {
+
+constexpr int START_X = 120;                 // the crossroads of the sample village
+constexpr int START_Y = 456;
+constexpr uint16_t REVISION = LOGIN_REVISION_NEW;
+
+// The client's number of an internal client-to-server opcode.
+uint8_t client_opcode(uint8_t internal)
+{
+    opcodes_init_rev203();
+    for (int i = 0; i < 256; i++) {
+        if (opcodes_in_rev203[i] == internal) {
+            return static_cast<uint8_t>(i);
+        }
+    }
+    return internal;
+}
+
+enum known_kind { STILL, MOVED, TURNED, GONE };
+
+struct seen {
+    int x = 0, y = 0;                        // own tile
+    std::vector<std::pair<known_kind, int>> known;
+    std::vector<std::vector<int>> added;     // slot, dx, dy
+};
+
+// A player movement message as the client reads it.
+seen read_movement(const std::vector<uint8_t>& body)
+{
+    seen s;
+    std::vector<uint8_t> payload(body.begin() + 1, body.end());
+    bit_reader r{payload};
+    s.x = static_cast<int>(r.get(11));
+    s.y = static_cast<int>(r.get(13));
+    r.get(4);
+    int count = static_cast<int>(r.get(8));
+    for (int i = 0; i < count; i++) {
+        if (r.get(1) == 0) {
+            s.known.emplace_back(STILL, -1);
+        } else if (r.get(1) == 0) {
+            s.known.emplace_back(MOVED, static_cast<int>(r.get(3)));
+        } else {
+            size_t at = r.bit;
+            uint32_t v = r.get(4);
+            if (v >= 12) {
+                r.bit = at + 2;
+                s.known.emplace_back(GONE, -1);
+            } else {
+                s.known.emplace_back(TURNED, static_cast<int>(v));
+            }
+        }
+    }
+    while (r.left() > 24) {
+        int slot = static_cast<int>(r.get(11));
+        int dx = r.sget(5);
+        int dy = r.sget(5);
+        r.get(5);
+        s.added.push_back({slot, dx, dy});
+    }
+    return s;
+}
+
+class MovementEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(sample_world_build(DHC_SOURCE_DIR, DHC_BINARY_DIR, dir.path(), &error)) << error;
+        std::filesystem::copy_file(std::filesystem::path(DHC_SOURCE_DIR) / "world/schema.sql",
+                                   dir.file("schema.sql"));
+        key = test_rsa_generate();
+        ASSERT_FALSE(key.modulus.empty());
+        port = test_free_port();
+        std::ofstream ini(dir.file("settings.ini"));
+        ini << "[server]\nname = Test\nbind_addr = 127.0.0.1\nport = " << port
+            << "\nmax_per_ip = 10\nprotocol204 = 1\n"
+            << "rsa_exponent = " << key.private_exponent << "\nrsa_modulus = " << key.modulus << "\n"
+            << "[gameplay]\nmaps_revision = 27\nconfig_revision = 46\nstart_tile_x = " << START_X
+            << "\nstart_tile_y = " << START_Y << "\n"
+            << "[database]\nsqlite_filename = ./players.sqlite\n";
+        ini.close();
+        ASSERT_TRUE(server.start(DHC_SERVER_BIN, dir.str(), dir.file("settings.ini").string())) << server.output();
+    }
+
+    void log_in(test_client* c, const std::string& name)
+    {
+        ASSERT_TRUE(c->connect(port));
+        ASSERT_TRUE(c->session_request());
+        ASSERT_EQ(c->login_new(name, "secret12", REVISION, nullptr, 20000), LOGIN_OK) << server.output();
+        // A new character first chooses its looks; until then it cannot walk.
+        ASSERT_TRUE(c->send(client_opcode(OP_CLI_ACCEPT_DESIGN), {0, 0, 1, 0, 2, 8, 14, 0}));
+    }
+
+    // The next player movement message of a client.
+    seen next_movement(test_client* c)
+    {
+        std::vector<uint8_t> body;
+        EXPECT_TRUE(c->wait_for(opcodes_to_client(REVISION, OP_SRV_PLAYER_MOVEMENT), &body));
+        return body.empty() ? seen{} : read_movement(body);
+    }
+
+    tempdir dir;
+    test_rsa_key key;
+    int port = 0;
+    test_server server;
+};
+
+TEST_F(MovementEndToEnd, AWatcherSeesEveryStepAndTheWalkerLeave)
+{
+    opcodes_init_rev203();
+    test_client walker(key);
+    test_client watcher(key);
+    log_in(&walker, "walker");
+    log_in(&watcher, "watcher");
+
+    // The watcher is told about the walker on the tile they share.
+    seen s;
+    for (int tick = 0; tick < 10 && s.added.empty(); tick++) {
+        s = next_movement(&watcher);
+    }
+    ASSERT_EQ(s.added.size(), 1u);
+    EXPECT_EQ(s.added[0][1], 0);
+    EXPECT_EQ(s.added[0][2], 0);
+
+    // North along the road: the start tile, then 16 more to y 439, which
+    // lies three zones from the watcher.
+    std::vector<uint8_t> walk = {START_X >> 8, START_X & 0xFF, (START_Y - 1) >> 8, (START_Y - 1) & 0xFF, 0,
+                                 static_cast<uint8_t>(-16)};
+    ASSERT_TRUE(walker.send(client_opcode(OP_CLI_WALK_TILE), walk));
+
+    std::vector<std::pair<known_kind, int>> seen_of_walker;
+    int y = START_Y;
+    for (int tick = 0; tick < 40; tick++) {
+        s = next_movement(&watcher);
+        ASSERT_EQ(s.x, START_X);
+        ASSERT_EQ(s.y, START_Y);
+        if (s.known.empty()) {
+            break;
+        }
+        ASSERT_EQ(s.known.size(), 1u);
+        if (s.known[0].first == STILL && seen_of_walker.empty()) {
+            continue; // before the walk message arrived
+        }
+        seen_of_walker.push_back(s.known[0]);
+        if (s.known[0].first == MOVED) {
+            y--;
+        }
+        if (s.known[0].first == GONE) {
+            break;
+        }
+    }
+    std::vector<std::pair<known_kind, int>> want(16, {MOVED, 0});
+    want.emplace_back(GONE, -1);
+    EXPECT_EQ(seen_of_walker, want);
+    EXPECT_EQ(y, START_Y - 16) << "the last step the watcher saw";
+
+    // Gone for good: the next message knows nobody and adds nobody.
+    s = next_movement(&watcher);
+    EXPECT_TRUE(s.known.empty());
+    EXPECT_TRUE(s.added.empty());
+
+    // The walker's own messages follow it to the end of the path.
+    seen own;
+    for (int tick = 0; tick < 40; tick++) {
+        own = next_movement(&walker);
+        if (own.y == START_Y - 17) {
+            break;
+        }
+    }
+    EXPECT_EQ(own.x, START_X);
+    EXPECT_EQ(own.y, START_Y - 17);
+}
+
+} // namespace
