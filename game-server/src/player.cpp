@@ -29,8 +29,11 @@ player* player_accept(server* s, int sock, const char* address)
 {
     // The value sent at accept comes from the OS random source: the newer
     // login proves with it that its block was made for this connection.
+    // A session value of 0 tells the client no login service is there.
     int32_t value = 0;
-    random_bytes(&value, sizeof(value));
+    while (value == 0) {
+        random_bytes(&value, sizeof(value));
+    }
     uint8_t bytes[4] = {
         static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
         static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24),
