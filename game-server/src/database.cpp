@@ -11,14 +11,10 @@
 #include "hash.h"
 #include "player.h"
 #include "server.h"
+#include "stat.h"
 #include "util.h"
 
 namespace {
-
-constexpr const char* SKILL_NAMES[MAX_SKILL_ID] = {
-    "attack",  "defence", "strength",   "hitpoints", "ranged",   "prayer",   "magic",  "cooking",
-    "woodcutting", "fletching", "fishing", "firemaking", "crafting", "smithing", "mining", "herblaw",
-};
 
 constexpr int NAME_TEXT_SIZE = 32;       // decoded base-37 name with room to spare
 

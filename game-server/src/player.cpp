@@ -11,6 +11,7 @@
 #include "protocol/login.h"
 #include "protocol/outgoing.h"
 #include "server.h"
+#include "stat.h"
 #include "util.h"
 #include "zone.h"
 
@@ -125,6 +126,7 @@ int player_login(player* p)
     if (result != 0) {
         return result;
     }
+    player_update_combat_level(p);
     player_change_zone(p, 0xFFFF, 0xFFFF);
     return 0;
 }

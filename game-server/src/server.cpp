@@ -14,6 +14,7 @@
 #include "protocol/rsa.h"
 #include "sector.h"
 #include "settings.h"
+#include "stat.h"
 #include "util.h"
 
 server g_server;
@@ -83,9 +84,10 @@ int server_main(int argc, char** argv)
     loop_install_signal_handlers();
     rng_seed(s->rng, static_cast<uint32_t>(std::time(nullptr)));
 
-    // 4. protocol tables
+    // 4. protocol tables and the experience table
     opcodes_init_rev201();
     opcodes_init_rev203();
+    stat_init_xp_table();
 
     // 5. settings, read before the change of directory
     if (settings_load(s, conffile.c_str()) < 0) {

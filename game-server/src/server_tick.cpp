@@ -9,12 +9,15 @@
 #include "protocol/outgoing.h"
 #include "protocol/outgoing_view.h"
 #include "server.h"
+#include "stat.h"
 #include "util.h"
 
 namespace {
 
 // Reloads of the world timers; a timer reloaded with R runs every R + 1 ticks.
 constexpr int32_t WORLD_TIMER_RELOAD[WORLD_TIMER_COUNT] = {3, 100, 50, 500, 30};
+constexpr int WORLD_TIMER_NORMALISE = 1;
+constexpr int WORLD_TIMER_PRAYER_RESTORE = 2;
 constexpr int WORLD_TIMER_SAVE = 3;
 constexpr uint64_t INACTIVITY_TICKS = 40;
 constexpr uint16_t STILL_WARNING_TICKS = 500;
@@ -52,6 +55,14 @@ void process_player(server* s, player* p)
     }
     player_process_movement(p);
 
+    // timed jobs: prayer drain (timer 0), stats, prayer restoration, poison
+    // (timer 4), then the save, so it keeps this tick's changes
+    if (s->world_timers[WORLD_TIMER_NORMALISE] == 0) {
+        player_normalise_stats(p);
+    }
+    if (s->world_timers[WORLD_TIMER_PRAYER_RESTORE] == 0) {
+        player_prayer_restore(p);
+    }
     if (s->world_timers[WORLD_TIMER_SAVE] == 0) {
         player_save(p);
     }

@@ -203,3 +203,10 @@ void format_duration(uint32_t seconds, char* out, size_t size)
     }
     append("%u minutes", seconds / 60);
 }
+
+void assert_failed(const char* expr, const char* file, int line)
+{
+    std::fprintf(stderr, "assertion failed: %s (%s:%d)\n", expr, file, line);
+    std::fflush(stderr);
+    std::abort();
+}

@@ -40,3 +40,9 @@ void player_log(player* p, const char* format, ...) __attribute__((format(printf
 
 // "1 day 1 hour 1 minutes" and the like.
 void format_duration(uint32_t seconds, char* out, size_t size);
+
+// Checks of our own invariants, on in every build: a failed check prints the
+// expression, file and line and ends the process. Nothing a peer, a script or
+// a data file sends may reach one; callers check such values first.
+[[noreturn]] void assert_failed(const char* expr, const char* file, int line);
+#define DHC_ASSERT(expr) ((expr) ? static_cast<void>(0) : assert_failed(#expr, __FILE__, __LINE__))
