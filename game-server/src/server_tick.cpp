@@ -110,6 +110,13 @@ void send_player(player* p)
     net_flush(p);
 }
 
+// Both encodings of the chat line are emptied, so no viewer sees it again.
+void clear_chat(mob* m)
+{
+    m->chat[MOB_CHAT_PACKED_LEN] = 0;
+    m->chat[MOB_CHAT_WORDS_LEN] = 0;
+}
+
 // Per-tick state goes back to rest; the player's own save counter runs.
 void reset_player(player* p)
 {
@@ -122,7 +129,7 @@ void reset_player(player* p)
     p->mob.moved = 0;
     p->mob.damage = MOB_DAMAGE_NONE;
     p->mob.sent_dir = p->mob.dir;
-    p->mob.chat[0] = 0;
+    clear_chat(&p->mob);
     p->chat_kind = 0;
     p->stats_changed = 0;
     p->bonuses_changed = 0;
@@ -160,10 +167,11 @@ void reset_npc(npc* n)
     if (n->respawn_timer != 0) {
         n->respawn_timer--;
     }
-    n->mob.chat[0] = 0;
+    clear_chat(&n->mob);
     n->mob.damage = MOB_DAMAGE_NONE;
     n->mob.moved = 0;
     n->mob.sent_dir = n->mob.dir;
+    n->changed = 0;  // viewers were told in this tick's send phase
 }
 
 } // namespace

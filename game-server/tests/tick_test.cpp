@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "loop.h"
+#include "npc.h"
 #include "player.h"
 #include "server.h"
 #include "util.h"
@@ -147,7 +148,8 @@ TEST_F(TickTest, PerTickStateIsReset)
     p->mob.moved = 1;
     p->mob.damage = 3;
     p->mob.dir = 5;
-    p->mob.chat[0] = 'x';
+    p->mob.chat[MOB_CHAT_PACKED_LEN] = 3;
+    p->mob.chat[MOB_CHAT_WORDS_LEN] = 2;
     p->chat_kind = 1;
     p->stats_changed = p->inventory_changed = p->teleported = 1;
     p->shot_player = 4;
@@ -158,13 +160,40 @@ TEST_F(TickTest, PerTickStateIsReset)
     EXPECT_EQ(p->mob.moved, 0);
     EXPECT_EQ(p->mob.damage, MOB_DAMAGE_NONE);
     EXPECT_EQ(p->mob.sent_dir, 5);
-    EXPECT_EQ(p->mob.chat[0], 0);
+    EXPECT_EQ(p->mob.chat[MOB_CHAT_PACKED_LEN], 0);
+    EXPECT_EQ(p->mob.chat[MOB_CHAT_WORDS_LEN], 0);
     EXPECT_EQ(p->chat_kind, 0);
     EXPECT_EQ(p->stats_changed + p->inventory_changed + p->teleported, 0);
     EXPECT_EQ(p->shot_player, -1);
     EXPECT_EQ(p->bubble_item, -1);
     EXPECT_EQ(p->spell_delay, 1);
     EXPECT_EQ(p->retreated, 0);
+}
+
+TEST_F(TickTest, NpcPerTickStateIsResetAfterTheSendPhase)
+{
+    auto* n = new npc();
+    n->mob.server = &g_server;
+    n->mob.is_npc = 1;
+    n->changed = 1;
+    n->mob.moved = 1;
+    n->mob.dir = 3;
+    n->mob.chat[MOB_CHAT_WORDS_LEN] = 4;
+    n->respawn_timer = 2;
+    n->mob.stat_base[SKILL_ATTACK] = 5;
+    n->mob.stat_cur[SKILL_ATTACK] = 3;
+    g_server.npcs[0] = n;
+    g_server.npc_high_water = 1;
+    tick_taking(1000, 1000);
+    EXPECT_EQ(n->changed, 0) << "a changed NPC is dropped and re-added once, not every tick";
+    EXPECT_EQ(n->mob.moved, 0);
+    EXPECT_EQ(n->mob.sent_dir, 3);
+    EXPECT_EQ(n->mob.chat[MOB_CHAT_WORDS_LEN], 0);
+    EXPECT_EQ(n->respawn_timer, 1);
+    EXPECT_EQ(n->mob.stat_cur[SKILL_ATTACK], 4) << "regeneration due at once with regen 0";
+    g_server.npcs[0] = nullptr;
+    g_server.npc_high_water = 0;
+    delete n;
 }
 
 TEST_F(TickTest, ExpiredGroundItemsGoInTheirTick)
