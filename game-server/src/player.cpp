@@ -8,6 +8,7 @@
 
 #include "database.h"
 #include "loop.h"
+#include "npc.h"
 #include "protocol/login.h"
 #include "protocol/outgoing.h"
 #include "server.h"
@@ -137,6 +138,58 @@ void player_cancel_actions(player* p)
     p->mob.follow_player = -1;
     p->trading_player = -1;
     p->design_open = 0;
+}
+
+void player_close_interfaces(player* p)
+{
+    if (p->bank_open) {
+        player_send_bank_close(p);
+    }
+    if (p->trade_open) {
+        player_send_trade_close(p);
+    }
+    if (p->duel_open) {
+        player_send_duel_close(p);
+    }
+    if (p->multi_open) {
+        player_send_multi_close(p);
+    }
+    if (p->open_shop != nullptr) {
+        player_send_shop_close(p);
+    }
+    p->trade_count = 0;
+    p->trading_player = -1;
+    p->trade_state = TRADE_STATE_OPEN;
+    p->duel_state = TRADE_STATE_OPEN;
+    p->design_open = 0;
+    p->trade_open = 0;
+    p->duel_open = 0;
+}
+
+void player_teleport(player* p, int x, int y)
+{
+    server* s = p->mob.server;
+    uint16_t old_x = p->mob.x;
+    uint16_t old_y = p->mob.y;
+    p->mob.x = static_cast<uint16_t>(x);
+    p->mob.y = static_cast<uint16_t>(y);
+    // The opponent is let go only when it is fighting this player: a target
+    // the player was still walking to may be busy with someone else.
+    mob* opponent = nullptr;
+    if (p->mob.combat_player >= 0 && p->mob.combat_player < MAX_PLAYERS &&
+        s->players[p->mob.combat_player] != nullptr) {
+        opponent = &s->players[p->mob.combat_player]->mob;
+    } else if (p->mob.combat_npc >= 0 && p->mob.combat_npc < MAX_NPC_SLOTS &&
+               s->npcs[p->mob.combat_npc] != nullptr) {
+        opponent = &s->npcs[p->mob.combat_npc]->mob;
+    }
+    if (opponent != nullptr && opponent->combat_player == static_cast<int16_t>(p->mob.id)) {
+        mob_combat_reset(opponent);
+    }
+    mob_combat_reset(&p->mob);
+    p->teleported = 1;
+    player_send_world_info(p);
+    player_change_zone(p, old_x, old_y);
 }
 
 void player_send_welcome(player* p)

@@ -251,3 +251,12 @@ void player_destroy(player* p);
 
 void player_cancel_actions(player* p);
 void player_send_welcome(player* p);
+
+// Closes every open window (bank, trade, duel, multi-choice menu, shop, in
+// that order, each with its close message) and ends a trade or duel in the
+// making: the offer, the partner and both accept states are dropped.
+void player_close_interfaces(player* p);
+
+// Puts the player on (x, y): a fight ends for both sides, the client is sent
+// the world info and the player changes zone.
+void player_teleport(player* p, int x, int y);

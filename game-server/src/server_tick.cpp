@@ -100,6 +100,15 @@ void send_player(player* p)
     if (p->prayers_changed) {
         player_send_prayers(p);
     }
+    if (p->trade_changed) {
+        player_send_trade_items(p);
+    }
+    if (p->duel_changed) {
+        player_send_duel_items(p);
+    }
+    if (p->open_shop != nullptr && p->open_shop->changed) {
+        player_send_shop_open(p, p->open_shop->name);
+    }
     player_send_movement(p);
     player_send_player_updates(p);
     player_send_npc_movement(p);

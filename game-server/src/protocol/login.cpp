@@ -8,6 +8,7 @@
 #include "buffer.h"
 #include "codec.h"
 #include "database.h"
+#include "inventory.h"
 #include "loop.h"
 #include "player.h"
 #include "protocol/isaac.h"
@@ -215,6 +216,7 @@ void complete_login(player* p)
     p->login_state = LOGIN_STATE_LOGGED_IN;
     player_send_privacy(p);
     if (p->login_date != 0) {
+        player_recalc_equipment(p);
         player_send_welcome(p);
     } else {
         uint16_t old_x = p->mob.x;

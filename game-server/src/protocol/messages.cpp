@@ -10,6 +10,7 @@
 
 #include "buffer.h"
 #include "codec.h"
+#include "inventory.h"
 #include "npc.h"
 #include "player.h"
 #include "prayer.h"
@@ -29,7 +30,6 @@ constexpr int ADMIN_COMMAND_MAX = 127;           // bytes of a command line
 constexpr int WALK_HEADER = 5;                   // opcode and start tile
 constexpr int WALK_MAX_STEPS = MOB_PATH_MAX - 1; // waypoints after the start
 constexpr int COMBAT_STYLE_COUNT = 4;
-constexpr int MULTI_OPTIONS = 5;                 // options of a multi-choice menu
 constexpr uint8_t SPELL_SELF = 0;
 constexpr uint8_t SPELL_PLAYER = 1;
 constexpr uint8_t SPELL_MOB = 2;                 // a player or an NPC
@@ -335,6 +335,7 @@ void on_walk(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
         m.path_x[i] = static_cast<uint16_t>(start_x + dx);
         m.path_y[i] = static_cast<uint16_t>(start_y + dy);
     }
+    player_close_interfaces(p);
     m.follow_player = -1;
     m.approach_npc = -1;
     if (opcode == OP_CLI_WALK_TILE) {
@@ -725,9 +726,11 @@ void on_inventory(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
         break;
     case OP_CLI_INV_WEAR:
         player_log(p, "OP_CLI_INV_WEAR %d\n", slot_item(p, slot));
+        player_wear(p, slot);
         break;
     case OP_CLI_INV_UNWEAR:
         player_log(p, "OP_CLI_INV_UNWEAR %d\n", slot_item(p, slot));
+        player_unwear(p, slot);
         break;
     default:
         break;
@@ -779,7 +782,7 @@ void on_answer_multi(player* p, const uint8_t* msg, size_t len)
 {
     reader r{msg, len};
     uint8_t option = get8(&r);
-    if (r.failed || !p->multi_open || option >= MULTI_OPTIONS) {
+    if (r.failed || !p->multi_open || option >= MAX_MULTI_SIZE) {
         return;
     }
     player_log(p, "OP_CLI_ANSWER_MULTI %d\n", option);
@@ -1032,6 +1035,7 @@ void process_game_packet(player* p, const uint8_t* msg, size_t len)
     case OP_CLI_SHOP_CLOSE:
         p->open_shop = nullptr;
         player_log(p, "OP_CLI_SHOP_CLOSE\n");
+        player_close_interfaces(p);
         break;
     case OP_CLI_INV_CAST:
     case OP_CLI_LOC_CAST:

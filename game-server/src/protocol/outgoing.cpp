@@ -530,3 +530,290 @@ void server_send_system_message(const char* text)
         }
     }
 }
+
+// --- windows ---
+
+namespace {
+
+// The partner of a trade or duel, by the slot the player keeps; none when the
+// slot is empty.
+player* partner_in(int16_t slot)
+{
+    if (slot < 0 || slot >= MAX_PLAYERS) {
+        return nullptr;
+    }
+    return g_server.players[slot];
+}
+
+// | 1 count | per entry: 2 item, 4 amount |
+void put_offer(writer* w, const inv_slot* entries, int count, int max)
+{
+    int n = count < max ? count : max;
+    put8(w, static_cast<uint8_t>(n));
+    for (int i = 0; i < n; i++) {
+        put16(w, entries[i].id);
+        put32(w, static_cast<uint32_t>(entries[i].amount));
+    }
+}
+
+void put_duel_rules(writer* w, const player* p)
+{
+    put8(w, p->duel_no_retreat);
+    put8(w, p->duel_no_magic);
+    put8(w, p->duel_no_prayer);
+    put8(w, p->duel_no_weapons);
+}
+
+// The base stock less the stock, as the client shows how far a row is from
+// its normal level.
+int8_t stock_delta(const shop_item& row)
+{
+    int delta = static_cast<int>(row.base_stock) - static_cast<int>(row.stock);
+    if (delta > 127) {
+        delta = 127;
+    } else if (delta < -127) {
+        delta = -127;
+    }
+    return static_cast<int8_t>(delta);
+}
+
+// A message of one byte: whether the given state is past nothing.
+int send_state(player* p, uint8_t opcode, uint8_t state)
+{
+    writer w = begin(p, opcode);
+    put8(&w, state != TRADE_STATE_OPEN ? 1 : 0);
+    return finish(p, w);
+}
+
+} // namespace
+
+// | 0 opcode | 2 partner slot |
+int player_send_trade_open(player* p)
+{
+    if (partner_in(p->trading_player) == nullptr) {
+        return -1;
+    }
+    writer w = begin(p, OP_SRV_TRADE_OPEN);
+    put16(&w, static_cast<uint16_t>(p->trading_player));
+    int result = finish(p, w);
+    if (result == 0) {
+        p->trade_open = 1;
+    }
+    return result;
+}
+
+// | 0 opcode | partner's offer |
+int player_send_trade_items(player* p)
+{
+    const player* partner = partner_in(p->trading_player);
+    if (partner == nullptr) {
+        return -1;
+    }
+    writer w = begin(p, OP_SRV_TRADE_ITEMS);
+    put_offer(&w, partner->trade_items, partner->trade_count, MAX_TRADE_SIZE);
+    return finish(p, w);
+}
+
+// | 0 opcode |
+int player_send_trade_close(player* p)
+{
+    return send_bare(p, OP_SRV_TRADE_CLOSE);
+}
+
+// | 0 opcode | 1 own state not 0 |
+int player_send_trade_accepted(player* p)
+{
+    return send_state(p, OP_SRV_TRADE_ACCEPTED, p->trade_state);
+}
+
+// | 0 opcode | 1 partner's state not 0 |
+int player_send_trade_partner_accepted(player* p)
+{
+    const player* partner = partner_in(p->trading_player);
+    if (partner == nullptr) {
+        return -1;
+    }
+    return send_state(p, OP_SRV_TRADE_PARTNER_ACCEPTED, partner->trade_state);
+}
+
+// | 0 opcode | 8 partner name | partner's offer | own offer |
+int player_send_trade_confirm(player* p)
+{
+    const player* partner = partner_in(p->trading_player);
+    if (partner == nullptr) {
+        return -1;
+    }
+    writer w = begin(p, OP_SRV_TRADE_CONFIRM);
+    put64(&w, partner->username);
+    put_offer(&w, partner->trade_items, partner->trade_count, MAX_TRADE_SIZE);
+    put_offer(&w, p->trade_items, p->trade_count, MAX_TRADE_SIZE);
+    return finish(p, w);
+}
+
+// | 0 opcode | 2 partner slot |
+int player_send_duel_open(player* p)
+{
+    if (partner_in(p->duel_target) == nullptr) {
+        return -1;
+    }
+    writer w = begin(p, OP_SRV_DUEL_OPEN);
+    put16(&w, static_cast<uint16_t>(p->duel_target));
+    int result = finish(p, w);
+    if (result == 0) {
+        p->duel_open = 1;
+    }
+    return result;
+}
+
+// | 0 opcode | partner's stakes |
+int player_send_duel_items(player* p)
+{
+    const player* partner = partner_in(p->duel_target);
+    if (partner == nullptr) {
+        return -1;
+    }
+    writer w = begin(p, OP_SRV_DUEL_ITEMS);
+    put_offer(&w, partner->duel_stakes, partner->duel_count, MAX_DUEL_SIZE);
+    return finish(p, w);
+}
+
+// | 0 opcode |
+int player_send_duel_close(player* p)
+{
+    p->duel_open = 0;
+    return send_bare(p, OP_SRV_DUEL_CLOSE);
+}
+
+// | 0 opcode | 1 no retreat | 1 no magic | 1 no prayer | 1 no weapons |
+int player_send_duel_settings(player* p)
+{
+    writer w = begin(p, OP_SRV_DUEL_OPTIONS);
+    put_duel_rules(&w, p);
+    return finish(p, w);
+}
+
+// | 0 opcode | 1 own state not 0 |
+int player_send_duel_accepted(player* p)
+{
+    if (partner_in(p->duel_target) == nullptr) {
+        return -1;
+    }
+    return send_state(p, OP_SRV_DUEL_ACCEPTED, p->duel_state);
+}
+
+// | 0 opcode | 1 partner's state not 0 |
+int player_send_duel_partner_accepted(player* p)
+{
+    const player* partner = partner_in(p->duel_target);
+    if (partner == nullptr) {
+        return -1;
+    }
+    return send_state(p, OP_SRV_DUEL_PARTNER_ACCEPTED, partner->duel_state);
+}
+
+// | 0 opcode | 8 partner name | partner's stakes | own stakes | partner's four rules |
+int player_send_duel_confirm(player* p)
+{
+    const player* partner = partner_in(p->duel_target);
+    if (partner == nullptr || p->duel_state != TRADE_STATE_ACCEPTED ||
+        partner->duel_state != TRADE_STATE_ACCEPTED) {
+        return -1;
+    }
+    writer w = begin(p, OP_SRV_DUEL_CONFIRM);
+    put64(&w, partner->username);
+    put_offer(&w, partner->duel_stakes, partner->duel_count, MAX_DUEL_SIZE);
+    put_offer(&w, p->duel_stakes, p->duel_count, MAX_DUEL_SIZE);
+    put_duel_rules(&w, partner);
+    return finish(p, w);
+}
+
+// | 0 opcode | 1 count | (revisions above 124: 1 capacity 96) | per entry: 2 item, compact amount |
+int player_send_bank_open(player* p)
+{
+    int count = p->bank_count < MAX_BANK_SIZE ? p->bank_count : MAX_BANK_SIZE;
+    writer w = begin(p, OP_SRV_BANK_OPEN);
+    put8(&w, static_cast<uint8_t>(count));
+    if (p->revision > 124) {
+        put8(&w, MAX_BANK_SIZE);
+    }
+    for (int i = 0; i < count; i++) {
+        put16(&w, p->bank[i].id);
+        put_smart(&w, static_cast<uint32_t>(p->bank[i].amount));
+    }
+    int result = finish(p, w);
+    if (result == 0) {
+        p->bank_open = 1;
+    }
+    return result;
+}
+
+// | 0 opcode |
+int player_send_bank_close(player* p)
+{
+    p->bank_open = 0;
+    return send_bare(p, OP_SRV_BANK_CLOSE);
+}
+
+// | 0 opcode | 1 count | 1 general store | 1 sell modifier | 1 buy modifier |
+// per row: 2 item, 2 stock, 1 signed stock delta |
+int player_send_shop_open(player* p, const char* name)
+{
+    shop_config* shop = server_find_shop(&g_server, name);
+    if (shop == nullptr) {
+        std::printf("warning: shop %s not known\n", name != nullptr ? name : "(none)");
+        return -1;
+    }
+    int count = shop->item_count < MAX_SHOP_ITEMS ? shop->item_count : MAX_SHOP_ITEMS;
+    writer w = begin(p, OP_SRV_SHOP_OPEN);
+    put8(&w, static_cast<uint8_t>(count));
+    put8(&w, shop->general_delay != 0 ? 1 : 0);
+    put8(&w, shop->sell_modifier);
+    put8(&w, shop->buy_modifier);
+    for (int i = 0; i < count; i++) {
+        const shop_item& row = shop->items[i];
+        put16(&w, row.item);
+        put16(&w, row.stock);
+        put8(&w, static_cast<uint8_t>(stock_delta(row)));
+    }
+    int result = finish(p, w);
+    if (result == 0) {
+        p->open_shop = shop;
+    }
+    return result;
+}
+
+// | 0 opcode |
+int player_send_shop_close(player* p)
+{
+    p->open_shop = nullptr;
+    return send_bare(p, OP_SRV_SHOP_CLOSE);
+}
+
+// | 0 opcode | 1 count | per option: 1 length, text |
+int player_send_multi(player* p, const char* const* options, int count)
+{
+    int n = count < 0 ? 0 : count < MAX_MULTI_SIZE ? count : MAX_MULTI_SIZE;
+    writer w = begin(p, OP_SRV_MULTI_OPEN);
+    put8(&w, static_cast<uint8_t>(n));
+    for (int i = 0; i < n; i++) {
+        const char* text = options[i] != nullptr ? options[i] : "";
+        size_t len = std::strlen(text);
+        if (len > MULTI_OPTION_MAX) {
+            len = MULTI_OPTION_MAX;
+        }
+        put8(&w, static_cast<uint8_t>(len));
+        put_data(&w, text, len);
+    }
+    int result = finish(p, w);
+    if (result == 0) {
+        p->multi_open = 1;
+    }
+    return result;
+}
+
+// | 0 opcode |
+int player_send_multi_close(player* p)
+{
+    p->multi_open = 0;
+    return send_bare(p, OP_SRV_MULTI_CLOSE);
+}

@@ -1,12 +1,14 @@
 // The messages that tell one player about itself: chat-box lines, logout and
 // death, skills, prayers, inventory and bonuses, friends, ignores and privacy,
 // private messages, game settings, quests, sounds and effects, and the world
-// info that starts every region.
+// info that starts every region; and the messages that open, refresh and
+// close its windows: trade, duel, bank, shop and the multi-choice menu.
 //
 // Each writer builds its message in the player's scratch buffer and queues it
 // with packet_queue. All return 0, or -1 when the message did not fit or could
 // not be queued; such a message is lost and the player record is left as it
-// was (the logout alone still marks the player for removal).
+// was (the logout still marks the player for removal, and a window's close
+// message still clears its flag).
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,8 @@ constexpr int QUEST_COUNT = 50;              // quest flags of the newest client
 constexpr int STATS_SENT_NEW = 18;           // skills sent to revisions above 133
 constexpr uint8_t FRIEND_WORLD_OFFLINE = 0;
 constexpr uint16_t INV_WORN_FLAG = 0x8000;   // added to a worn item's id on the wire
+constexpr int MAX_MULTI_SIZE = 5;            // options of a multi-choice menu
+constexpr int MULTI_OPTION_MAX = 255;        // bytes of one option's text; longer ones are cut
 
 // A graphic shown on a tile, made by a script.
 struct tile_effect {
@@ -95,3 +99,48 @@ int player_send_death(player* p);
 
 // The player's own slot and plane: the client rebuilds its region.
 int player_send_world_info(player* p);
+
+// --- windows ---
+//
+// An opening message sets its window flag only once it is queued; a closing
+// message clears its flag whether or not it could be queued. Offers and
+// stakes go out as {16-bit item, 32-bit amount} entries after a count byte.
+
+// The trade window with `trading_player`; sets `trade_open`. -1 without a
+// partner present.
+int player_send_trade_open(player* p);
+// The partner's offer; -1 without a partner present.
+int player_send_trade_items(player* p);
+int player_send_trade_close(player* p);
+// Whether this player, or its partner, has accepted the first screen.
+int player_send_trade_accepted(player* p);
+int player_send_trade_partner_accepted(player* p);
+// The confirm screen: the partner's name, the partner's offer, the own offer.
+int player_send_trade_confirm(player* p);
+
+// The same for a duel with `duel_target`; the open message sets `duel_open`
+// and the close clears it.
+int player_send_duel_open(player* p);
+int player_send_duel_items(player* p);
+int player_send_duel_close(player* p);
+// The four rules: no retreat, no magic, no prayer, no weapons.
+int player_send_duel_settings(player* p);
+int player_send_duel_accepted(player* p);
+int player_send_duel_partner_accepted(player* p);
+// The confirm screen, only while both sides have accepted the first one:
+// the partner's name, its stakes, the own stakes and the partner's rules.
+int player_send_duel_confirm(player* p);
+
+// The whole bank, also after every change; sets `bank_open`.
+int player_send_bank_open(player* p);
+int player_send_bank_close(player* p);
+
+// The shop of that name (ignoring case) with its stock; sets `open_shop`. An
+// unknown name prints "warning: shop %s not known" and sends nothing (-1).
+int player_send_shop_open(player* p, const char* name);
+int player_send_shop_close(player* p);
+
+// A choice of at most MAX_MULTI_SIZE options (more are left out); sets
+// `multi_open`.
+int player_send_multi(player* p, const char* const* options, int count);
+int player_send_multi_close(player* p);
