@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "database.h"
+#include "inventory.h"
 #include "loop.h"
 #include "npc.h"
 #include "protocol/login.h"
@@ -119,7 +120,7 @@ int player_login(player* p)
     p->bonuses_changed = 1;
     p->appearance_changed = 1;
     p->world_info_changed = 1;
-    p->rpg_class = 255;
+    p->rpg_class = RPG_CLASS_NONE;
     p->mob.x = static_cast<uint16_t>(s->start_tile_x);
     p->mob.y = static_cast<uint16_t>(s->start_tile_y);
 
@@ -164,6 +165,77 @@ void player_close_interfaces(player* p)
     p->design_open = 0;
     p->trade_open = 0;
     p->duel_open = 0;
+}
+
+namespace {
+
+constexpr int KIT_ITEMS = 4;
+constexpr int KIT_GAINS = 7;
+
+struct kit_item {
+    const char* name;
+    int32_t amount;
+};
+
+struct kit_gain {
+    int stat;
+    int32_t amount;                      // quarter points
+};
+
+// One class's items and experience, in the order they are given; unused
+// entries have no name (items) or no amount (experience).
+struct class_kit {
+    kit_item items[KIT_ITEMS];
+    kit_gain gains[KIT_GAINS];
+};
+
+constexpr class_kit CLASS_KITS[] = {
+    {{{"bronze axe", 1}, {"tinderbox", 1}, {"jug", 1}, {"pot", 1}},
+     {{SKILL_ATTACK, 500}, {SKILL_DEFENCE, 500}, {SKILL_STRENGTH, 500}, {SKILL_HITS, 1500},
+      {SKILL_RANGED, 500}, {SKILL_MAGIC, 500}, {SKILL_PRAYER, 500}}},
+    {{{"bronze short sword", 1}, {"wooden shield", 1}},
+     {{SKILL_ATTACK, 700}, {SKILL_DEFENCE, 700}, {SKILL_STRENGTH, 700}, {SKILL_HITS, 3000}}},
+    {{{"staff", 1}, {"bluewizhat", 1}}, {{SKILL_MAGIC, 2600}}},
+    {{{"shortbow", 1}, {"arrows", 10}}, {{SKILL_RANGED, 2100}, {SKILL_HITS, 3000}}},
+    {{{"pickaxe", 1}}, {{SKILL_MINING, 2600}}},
+};
+constexpr int CLASS_COUNT = sizeof(CLASS_KITS) / sizeof(CLASS_KITS[0]);
+
+constexpr kit_item STARTER_KIT[] = {{"bronze axe", 1}, {"tinderbox", 1}, {"cookedmeat", 1}};
+
+void give_item(player* p, const kit_item& entry)
+{
+    const item_config* item = server_find_item_config(p->mob.server, entry.name);
+    if (item != nullptr) {
+        inv_add(p, item, entry.amount);
+    }
+}
+
+} // namespace
+
+void player_give_class_kit(player* p)
+{
+    if (p->rpg_class < CLASS_COUNT) {
+        const class_kit& kit = CLASS_KITS[p->rpg_class];
+        for (const kit_item& entry : kit.items) {
+            if (entry.name != nullptr) {
+                give_item(p, entry);
+            }
+        }
+        for (const kit_gain& gain : kit.gains) {
+            if (gain.amount != 0) {
+                stat_advance(p, gain.stat, gain.amount, 0);
+            }
+        }
+    }
+    player_send_stats(p);
+}
+
+void player_give_starter_kit(player* p)
+{
+    for (const kit_item& entry : STARTER_KIT) {
+        give_item(p, entry);
+    }
 }
 
 void player_teleport(player* p, int x, int y)

@@ -35,6 +35,8 @@ constexpr uint8_t LOGIN_STATE_CONNECTED = 0;
 constexpr uint8_t LOGIN_STATE_LOGGING_IN = 1;
 constexpr uint8_t LOGIN_STATE_LOGGED_IN = 2;
 
+constexpr uint8_t RPG_CLASS_NONE = 255;      // no design finished yet
+
 constexpr uint8_t TRADE_STATE_OPEN = 0;
 constexpr uint8_t TRADE_STATE_ACCEPTED = 1;
 constexpr uint8_t TRADE_STATE_CONFIRMED = 2;
@@ -100,7 +102,7 @@ struct player {
     uint8_t top_colour = 0;
     uint8_t leg_colour = 0;
     uint8_t skin_colour = 0;
-    uint8_t rpg_class = 255;             // class chosen at design; 255 none yet
+    uint8_t rpg_class = RPG_CLASS_NONE;  // class chosen at design
     uint8_t xp_multiplier = 0;           // this character's own multiplier
     uint8_t skulled = 0;
     int16_t skull_timer = 0;             // ticks of skull left
@@ -256,6 +258,13 @@ void player_send_welcome(player* p);
 // that order, each with its close message) and ends a trade or duel in the
 // making: the offer, the partner and both accept states are dropped.
 void player_close_interfaces(player* p);
+
+// The starting items of a first design. Clients below revision 154 chose a
+// class (0 to 4), whose kit also gives experience and resends every stat;
+// newer clients get one kit for all. Item names without a definition are
+// skipped.
+void player_give_class_kit(player* p);
+void player_give_starter_kit(player* p);
 
 // Puts the player on (x, y): a fight ends for both sides, the client is sent
 // the world info and the player changes zone.

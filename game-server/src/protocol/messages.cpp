@@ -438,15 +438,22 @@ void on_design(player* p, const uint8_t* msg, size_t len)
     if (!r.failed) {
         p->skin_colour = v > 4 ? 0 : v;
     }
+    // Only the first design (no class before) earns a kit.
     if (p->revision <= 153) {
         v = get8(&r);
         if (!r.failed) {
             p->rpg_class = v;
         }
+        if (old_class == RPG_CLASS_NONE) {
+            player_give_class_kit(p);
+        }
     } else {
         p->rpg_class = 0;
+        if (old_class == RPG_CLASS_NONE) {
+            player_give_starter_kit(p);
+        }
     }
-    (void)old_class; // a first design (class 255 before) earns the starter kit
+    player_recalc_equipment(p);
     p->appearance_changed = 1;
     p->design_open = 0;
     player_send_welcome(p);
