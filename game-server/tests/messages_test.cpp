@@ -15,6 +15,7 @@
 #include "protocol/incoming.h"
 #include "protocol/opcodes.h"
 #include "server.h"
+#include "stat.h"
 #include "zone.h"
 
 namespace {
@@ -111,6 +112,7 @@ protected:
     void SetUp() override
     {
         clear_world();
+        stat_init_xp_table();
         opcodes_init_rev201();
         opcodes_init_rev203();
         for (int i = 0; i < 3; i++) {
@@ -182,6 +184,7 @@ protected:
         g_server.npc_configs.clear();
         g_server.ground_items.clear();
         g_server.name = "Testworld";
+        g_server.xp_multiplier = 0;
         zone_grid_clear();
     }
 
@@ -498,6 +501,39 @@ bytes only_message(const player* q)
     return b;
 }
 
+// Every message queued for a player, unframed, opcode first; the output is
+// emptied.
+std::vector<bytes> take_frames(player* q)
+{
+    std::vector<bytes> out;
+    size_t pos = 0;
+    while (pos + 2 <= q->output_len) {
+        const uint8_t* f = q->output + pos;
+        size_t n = f[0] < 160 ? f[0] : (f[0] - 160u) * 256u + f[1];
+        bytes b;
+        if (f[0] < 160) {
+            b.assign(f + 2, f + 1 + n);
+            b.push_back(f[1]);
+            pos += n + 1;
+        } else {
+            b.assign(f + 2, f + 2 + n);
+            pos += n + 2;
+        }
+        out.push_back(b);
+    }
+    q->output_len = 0;
+    return out;
+}
+
+std::vector<uint8_t> opcodes_of(const std::vector<bytes>& frames)
+{
+    std::vector<uint8_t> out;
+    for (const bytes& b : frames) {
+        out.push_back(b[0]);
+    }
+    return out;
+}
+
 TEST_F(Messages, PrivateMessagesReachTheNamedPlayer)
 {
     uint8_t packed[MOB_CHAT_PART];
@@ -685,6 +721,109 @@ TEST_F(Messages, LogoutLeavesWhenAllowed)
     send(body(OP_CLI_LOGOUT).b);
     EXPECT_EQ(p->removal, 1);
     EXPECT_EQ(only_message(p), bytes{OP_SRV_LOGOUT});
+}
+
+// The kit comes with the first design only: a class kit with experience and
+// every stat for clients below revision 154, one kit for all from 154 on.
+TEST_F(Messages, FirstDesignGivesTheKitOfTheRevision)
+{
+    const char* names[] = {"bronze short sword", "wooden shield", "bronze axe", "tinderbox", "cookedmeat"};
+    for (const char* name : names) {
+        item_config& item = g_server.item_configs.emplace_back();
+        item.id = static_cast<uint16_t>(g_server.item_configs.size() - 1);
+        item.names[0] = name;
+        item.name_count = 1;
+        item.not_stackable = 1;
+    }
+    g_server.xp_multiplier = 1;
+    bytes design = body(OP_CLI_ACCEPT_DESIGN).u8(1).u8(3).u8(4).u8(0).u8(5).u8(6).u8(7).u8(2).u8(1).b;
+
+    p->xp_multiplier = 1;
+    p->revision = 140;
+    p->rpg_class = RPG_CLASS_NONE;
+    p->design_open = 1;
+    send(design);
+    EXPECT_EQ(p->rpg_class, 1);
+    ASSERT_EQ(p->inv_count, 4);
+    EXPECT_EQ(p->inventory[2].id, 3);
+    EXPECT_EQ(p->inventory[3].id, 4);
+    EXPECT_EQ(p->xp[SKILL_ATTACK], 700);
+    EXPECT_EQ(p->xp[SKILL_HITS], 3000);
+    std::vector<uint8_t> sent = opcodes_of(take_frames(p));
+    EXPECT_NE(std::find(sent.begin(), sent.end(), OP_SRV_STATS), sent.end());
+
+    p->design_open = 1;
+    send(design);
+    EXPECT_EQ(p->inv_count, 4);
+    EXPECT_EQ(p->xp[SKILL_ATTACK], 700);
+    sent = opcodes_of(take_frames(p));
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), OP_SRV_STATS), sent.end());
+
+    // A class without a kit still gets its stats.
+    other->revision = 140;
+    other->rpg_class = RPG_CLASS_NONE;
+    other->design_open = 1;
+    bytes no_kit = design;
+    no_kit.back() = 5;
+    process_game_packet(other, no_kit.data(), no_kit.size());
+    EXPECT_EQ(other->inv_count, 0);
+    EXPECT_EQ(other->rpg_class, 5);
+    sent = opcodes_of(take_frames(other));
+    EXPECT_NE(std::find(sent.begin(), sent.end(), OP_SRV_STATS), sent.end());
+
+    // Newer clients send no class byte and all get the same kit.
+    other->revision = 200;
+    other->rpg_class = RPG_CLASS_NONE;
+    for (int i = 0; i < 2; i++) {
+        other->design_open = 1;
+        process_game_packet(other, design.data(), design.size() - 1);
+        EXPECT_EQ(other->rpg_class, 0);
+        ASSERT_EQ(other->inv_count, 3);
+        EXPECT_EQ(other->inventory[0].id, 5);
+        EXPECT_EQ(other->inventory[2].id, 7);
+    }
+}
+
+TEST_F(Messages, WearAndUnwearTheNamedSlot)
+{
+    g_server.item_configs[0].wear_flags = 16;
+    g_server.item_configs[0].bonus_power = 4;
+    send(body(OP_CLI_INV_WEAR).u16(0).b);
+    EXPECT_EQ(p->inventory[0].worn, 1);
+    EXPECT_EQ(p->bonus_power, 5);
+    send(body(OP_CLI_INV_WEAR).u16(1).b); // nothing to wear
+    EXPECT_EQ(p->inventory[1].worn, 0);
+    send(body(OP_CLI_INV_UNWEAR).u16(0).b);
+    EXPECT_EQ(p->inventory[0].worn, 0);
+    EXPECT_EQ(p->bonus_power, 1);
+}
+
+// Walking away and closing a shop close every other window too.
+TEST_F(Messages, WalkingAndShopCloseCloseTheWindows)
+{
+    p->bank_open = 1;
+    p->trade_open = 1;
+    p->trading_player = 8;
+    send(body(OP_CLI_WALK_ENTITY).u16(LOC_X + 3).u16(LOC_Y).b);
+    EXPECT_EQ(p->bank_open, 0);
+    EXPECT_EQ(p->trade_open, 0);
+    EXPECT_EQ(p->trading_player, -1);
+    EXPECT_EQ(opcodes_of(take_frames(p)), (std::vector<uint8_t>{OP_SRV_BANK_CLOSE, OP_SRV_TRADE_CLOSE}));
+
+    // A walk that is refused closes nothing.
+    p->bank_open = 1;
+    p->script_busy = 1;
+    send(body(OP_CLI_WALK_TILE).u16(LOC_X + 3).u16(LOC_Y).b);
+    EXPECT_EQ(p->bank_open, 1);
+    p->script_busy = 0;
+
+    // The client closed the shop itself: it is not told again.
+    p->open_shop = &g_server.shop_configs.emplace_back();
+    send(body(OP_CLI_SHOP_CLOSE).b);
+    EXPECT_EQ(p->open_shop, nullptr);
+    EXPECT_EQ(p->bank_open, 0);
+    EXPECT_EQ(opcodes_of(take_frames(p)), std::vector<uint8_t>{OP_SRV_BANK_CLOSE});
+    g_server.shop_configs.clear();
 }
 
 } // namespace
