@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
-#include <strings.h>
 #include <vector>
 
 #include "codec.h"
+#include "contacts.h"
 #include "hash.h"
 #include "player.h"
 #include "server.h"
@@ -274,22 +274,6 @@ void copy_player_row(sqlite3_stmt* row, player* p)
     }
 }
 
-// A loaded variable joins the player's store: 0 stores nothing, a name seen
-// before (ignoring case) takes the new value.
-void load_variable(player* p, const char* name, int32_t value)
-{
-    if (value == 0) {
-        return;
-    }
-    for (player_var& v : p->vars) {
-        if (strcasecmp(v.name.c_str(), name) == 0) {
-            v.value = value;
-            return;
-        }
-    }
-    p->vars.push_back(player_var{name, value});
-}
-
 // Rows of one list arrive by slot; a slot outside the list is skipped, a
 // slot seen twice keeps its last row, and the filled slots are packed to
 // the front in slot order so the count always matches the used entries.
@@ -358,7 +342,7 @@ int load_lists(database* db, player* p, int64_t id)
     int rc = fetch_rows(conn, vars, "error fetching variables: %s\n", [p](sqlite3_stmt* row) {
         const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
         if (key != nullptr) {
-            load_variable(p, key, sqlite3_column_int(row, 1));
+            player_set_var(p, key, sqlite3_column_int(row, 1));
         }
     });
     if (rc < 0) {

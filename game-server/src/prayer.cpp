@@ -3,11 +3,14 @@
 #include "player.h"
 #include "protocol/outgoing.h"
 #include "server.h"
+#include "stat.h"
 
 namespace {
 
 // Prayers of which only one may be on: defence, strength and attack boosts.
 constexpr int PRAYER_GROUPS[3][3] = {{2, 5, 11}, {1, 4, 10}, {0, 3, 9}};
+constexpr double DRAIN_BONUS_FACTOR = 0.0315; // share of the drain each prayer bonus point takes off
+constexpr int DRAIN_PER_POINT = 60;           // drain that makes one point per run
 
 const prayer_config* prayer_def(int number)
 {
@@ -72,4 +75,49 @@ void player_prayer_off(player* p, int number)
     p->prayer_drain = p->prayer_drain > config->drain ? static_cast<uint16_t>(p->prayer_drain - config->drain) : 0;
     p->prayers[number] = 0;
     p->prayers_changed = 1;
+}
+
+void player_prayers_off(player* p)
+{
+    bool any = false;
+    for (uint8_t on : p->prayers) {
+        any = any || on != 0;
+    }
+    if (!any) {
+        return;
+    }
+    for (uint8_t& on : p->prayers) {
+        on = 0;
+    }
+    p->drain_counter = 0;
+    p->drain_threshold = 0;
+    p->prayer_drain = 0;
+    p->prayers_changed = 1;
+}
+
+// The counter is compared before it rises, so after a point went the next
+// one goes threshold + 1 runs later.
+void player_drain_prayer(player* p)
+{
+    double drain = p->prayer_drain;
+    auto effective = static_cast<int64_t>(drain - DRAIN_BONUS_FACTOR * p->bonus_prayer * drain);
+    if (effective < 1) {
+        return;
+    }
+    if (p->drain_counter < p->drain_threshold) {
+        p->drain_counter++;
+        return;
+    }
+    int64_t points = effective >= DRAIN_PER_POINT ? effective / DRAIN_PER_POINT : 1;
+    uint8_t& level = p->mob.stat_cur[SKILL_PRAYER];
+    if (points < level) {
+        level = static_cast<uint8_t>(level - points);
+    } else {
+        player_send_message(p, "You have run out of prayer points. Return to a church to recharge");
+        level = 0;
+        player_prayers_off(p);
+    }
+    player_send_stat(p, SKILL_PRAYER);
+    p->drain_counter = 0;
+    p->drain_threshold = effective < DRAIN_PER_POINT ? static_cast<uint64_t>(DRAIN_PER_POINT / effective) : 0;
 }

@@ -3,43 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "contacts.h"
 #include "player.h"
 #include "protocol/outgoing.h"
 #include "server.h"
 
 namespace {
 
-bool lists(const uint64_t* names, int count, uint64_t name)
-{
-    for (int i = 0; i < count; i++) {
-        if (names[i] == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
 int friend_count(const player* p)
 {
     return p->friend_count < MAX_FRIENDS ? p->friend_count : MAX_FRIENDS;
-}
-
-int ignore_count(const player* p)
-{
-    return p->ignore_count < MAX_IGNORES ? p->ignore_count : MAX_IGNORES;
-}
-
-// Whether p refuses private chat from the name: ignored, or private chat off
-// and the name not a friend.
-bool blocks_private(const player* p, uint64_t name)
-{
-    if (lists(p->ignores, ignore_count(p), name)) {
-        return true;
-    }
-    if (lists(p->friends, friend_count(p), name)) {
-        return false;
-    }
-    return p->block_private != 0;
 }
 
 // The logged-in player in slot i, or none.
@@ -82,8 +55,7 @@ void relay_to_strangers(player* p, Send send)
         if (other == nullptr || other == p) {
             continue;
         }
-        if (lists(other->friends, friend_count(other), p->username) &&
-            !lists(p->friends, friend_count(p), other->username)) {
+        if (player_has_friend(other, p->username) && !player_has_friend(p, other->username)) {
             send(other);
         }
     }
@@ -133,7 +105,7 @@ void server_show_to_strangers(player* p)
 void server_send_private_message(player* sender, uint64_t name, const uint8_t* packed, size_t len)
 {
     player* recipient = server_find_player(name);
-    if (recipient == nullptr || blocks_private(recipient, sender->username)) {
+    if (recipient == nullptr || player_is_blocking(recipient, sender->username, recipient->block_private)) {
         return;
     }
     player_send_private_message(recipient, sender->username, packed, len);

@@ -5,6 +5,7 @@
 #include "loop.h"
 #include "npc.h"
 #include "player.h"
+#include "prayer.h"
 #include "protocol/frame.h"
 #include "protocol/outgoing.h"
 #include "protocol/outgoing_view.h"
@@ -16,6 +17,7 @@ namespace {
 
 // Reloads of the world timers; a timer reloaded with R runs every R + 1 ticks.
 constexpr int32_t WORLD_TIMER_RELOAD[WORLD_TIMER_COUNT] = {3, 100, 50, 500, 30};
+constexpr int WORLD_TIMER_DRAIN = 0;
 constexpr int WORLD_TIMER_NORMALISE = 1;
 constexpr int WORLD_TIMER_PRAYER_RESTORE = 2;
 constexpr int WORLD_TIMER_SAVE = 3;
@@ -57,6 +59,9 @@ void process_player(server* s, player* p)
 
     // timed jobs: prayer drain (timer 0), stats, prayer restoration, poison
     // (timer 4), then the save, so it keeps this tick's changes
+    if (s->world_timers[WORLD_TIMER_DRAIN] == 0) {
+        player_drain_prayer(p);
+    }
     if (s->world_timers[WORLD_TIMER_NORMALISE] == 0) {
         player_normalise_stats(p);
     }

@@ -10,6 +10,7 @@
 
 #include "buffer.h"
 #include "codec.h"
+#include "contacts.h"
 #include "inventory.h"
 #include "npc.h"
 #include "player.h"
@@ -251,6 +252,8 @@ void on_private_message(player* p, const uint8_t* msg, size_t len)
     server_send_private_message(p, name, packed, packed_len);
 }
 
+// Adding a name that is on either list already, or the player's own name,
+// does nothing.
 void on_contact(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
 {
     reader r{msg, len};
@@ -260,18 +263,27 @@ void on_contact(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     }
     username_text shown = name_of(name);
     const char* text = shown.text;
+    bool listed = player_has_friend(p, name) || player_has_ignore(p, name) || name == p->username;
     switch (opcode) {
     case OP_CLI_ADD_FRIEND:
         player_log(p, "OP_CLI_ADD_FRIEND %s\n", text);
+        if (!listed) {
+            player_add_friend(p, name);
+        }
         break;
     case OP_CLI_REMOVE_FRIEND:
         player_log(p, "OP_CLI_REMOVE_FRIEND %s\n", text);
+        player_remove_friend(p, name);
         break;
     case OP_CLI_ADD_IGNORE:
         player_log(p, "OP_CLI_ADD_IGNORE %s\n", text);
+        if (!listed) {
+            player_add_ignore(p, name);
+        }
         break;
     case OP_CLI_REMOVE_IGNORE:
         player_log(p, "OP_CLI_REMOVE_IGNORE %s\n", text);
+        player_remove_ignore(p, name);
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 
 #include "buffer.h"
 #include "codec.h"
+#include "contacts.h"
 #include "player.h"
 #include "protocol/frame.h"
 #include "protocol/opcodes.h"
@@ -121,31 +122,6 @@ const player* find_player(uint64_t name)
     return server_find_player(name);
 }
 
-bool lists(const uint64_t* names, int count, uint64_t name)
-{
-    for (int i = 0; i < count; i++) {
-        if (names[i] == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether `who` keeps the player of that name from seeing its private state:
-// an ignored name always, a friend never, anyone else when private chat is off.
-bool blocks_private(const player* who, uint64_t name)
-{
-    int ignores = who->ignore_count < MAX_IGNORES ? who->ignore_count : MAX_IGNORES;
-    if (lists(who->ignores, ignores, name)) {
-        return true;
-    }
-    int friends = who->friend_count < MAX_FRIENDS ? who->friend_count : MAX_FRIENDS;
-    if (lists(who->friends, friends, name)) {
-        return false;
-    }
-    return who->block_private != 0;
-}
-
 uint8_t online_world(const player* p)
 {
     if (p->revision > 202) {
@@ -159,12 +135,11 @@ uint8_t online_world(const player* p)
 
 int send_friend_status(player* p, uint64_t name, bool online)
 {
-    int friends = p->friend_count < MAX_FRIENDS ? p->friend_count : MAX_FRIENDS;
-    if (!lists(p->friends, friends, name)) {
+    if (!player_has_friend(p, name)) {
         return 0;
     }
     const player* other = find_player(name);
-    if (other != nullptr && blocks_private(other, p->username)) {
+    if (other != nullptr && player_is_blocking(other, p->username, other->block_private)) {
         return 0;
     }
     writer w = begin(p, OP_SRV_FRIEND_STATUS);
@@ -234,7 +209,7 @@ int player_send_logout_reject(player* p)
 uint8_t player_friend_world(const player* p, uint64_t name)
 {
     const player* other = find_player(name);
-    if (other == nullptr || blocks_private(other, p->username)) {
+    if (other == nullptr || player_is_blocking(other, p->username, other->block_private)) {
         return FRIEND_WORLD_OFFLINE;
     }
     return online_world(p);

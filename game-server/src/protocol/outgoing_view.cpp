@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "buffer.h"
+#include "contacts.h"
 #include "mob.h"
 #include "npc.h"
 #include "player.h"
@@ -127,23 +128,6 @@ uint64_t bound_key(int x, int y, int dir)
 {
     return static_cast<uint64_t>(x) << 24 | static_cast<uint64_t>(static_cast<uint16_t>(y)) << 8 |
            static_cast<uint8_t>(dir);
-}
-
-// Whether the viewer does not want public chat of this name: ignored names
-// always, friends never, others when public chat is off.
-bool blocks_public_chat(const player* viewer, uint64_t name)
-{
-    for (int i = 0; i < viewer->ignore_count && i < MAX_IGNORES; i++) {
-        if (viewer->ignores[i] == name) {
-            return true;
-        }
-    }
-    for (int i = 0; i < viewer->friend_count && i < MAX_FRIENDS; i++) {
-        if (viewer->friends[i] == name) {
-            return false;
-        }
-    }
-    return viewer->block_public != 0;
 }
 
 // A chat line is queued this tick. The tick empties the line by its first
@@ -463,7 +447,7 @@ int player_send_player_updates(player* p)
         if (q->bubble_item != -1) {
             add(update_put_bubble(buf, pos, room, q));
         }
-        if (has_chat(&q->mob) && (!blocks_public_chat(p, q->username) || q->rank != 0)) {
+        if (has_chat(&q->mob) && (!player_is_blocking(p, q->username, p->block_public) || q->rank != 0)) {
             uint8_t kind = q->chat_kind == 1 ? UPDATE_CHAT : UPDATE_QUEST_CHAT;
             add(update_put_chat(buf, pos, room, &q->mob, kind, p->revision));
         }
