@@ -5,6 +5,7 @@
 
 #include "player.h"
 #include "protocol/outgoing.h"
+#include "script.h"
 #include "server.h"
 #include "util.h"
 #include "zone.h"
@@ -269,6 +270,11 @@ int player_wear(player* p, int slot)
     }
     const item_config* item = item_of(p->inventory[slot].id);
     if (item == nullptr || item->wear_flags == 0) {
+        return -1;
+    }
+    // the script may refuse, and may change the inventory while it runs
+    if (!script_engine_wearobj(g_server.lua, p, item) || slot >= p->inv_count ||
+        p->inventory[slot].id != item->id) {
         return -1;
     }
     for (int i = 0; i < p->inv_count; i++) {

@@ -12,6 +12,7 @@
 #include "player.h"
 #include "protocol/opcodes.h"
 #include "protocol/rsa.h"
+#include "script.h"
 #include "sector.h"
 #include "settings.h"
 #include "stat.h"
@@ -126,6 +127,16 @@ int server_main(int argc, char** argv)
         std::fputs("error reading maps.tvk\n", stderr);
         return 1;
     }
+
+    // 10. the script engine
+    std::printf("loading script engine... ");
+    std::fflush(stdout);
+    s->lua = script_init(s);
+    if (s->lua == nullptr) {
+        std::printf("failed\n");
+        return 1;
+    }
+    std::printf("done\n");
 
     // 11. hashing costs for this machine
     std::printf("calculating password hashing params... ");

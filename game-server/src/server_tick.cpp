@@ -9,6 +9,7 @@
 #include "protocol/frame.h"
 #include "protocol/outgoing.h"
 #include "protocol/outgoing_view.h"
+#include "script.h"
 #include "server.h"
 #include "stat.h"
 #include "util.h"
@@ -56,6 +57,10 @@ void process_player(server* s, player* p)
         return;
     }
     player_process_movement(p);
+    // after movement: the script sees where the player ended up this tick
+    if (s->lua != nullptr) {
+        script_engine_process(s->lua, p);
+    }
 
     // timed jobs: prayer drain (timer 0), stats, prayer restoration, poison
     // (timer 4), then the save, so it keeps this tick's changes
@@ -202,6 +207,12 @@ void server_tick(server* s)
 
     // 2. ground items whose lifetime is over
     server_expire_ground_items(s);
+
+    // the script's own tick: after the shops restock, before NPCs and players
+    // act (a world loaded without a script engine runs without it)
+    if (s->lua != nullptr) {
+        script_engine_tick(s->lua);
+    }
 
     // 3. players: removal of those flagged earlier, then input, rules and timers
     for (int i = 0; i < s->player_high_water; i++) {

@@ -606,10 +606,9 @@ TEST_F(Messages, StylesWindowsAndMenus)
     send(body(OP_CLI_SHOP_CLOSE).b);
     EXPECT_EQ(p->open_shop, nullptr);
     g_server.shop_configs.clear();
+    // any option byte answers an open menu: the script knows how many it offered
     p->multi_open = 1;
-    send(body(OP_CLI_ANSWER_MULTI).u8(5).b);
-    EXPECT_EQ(p->multi_open, 1);
-    send(body(OP_CLI_ANSWER_MULTI).u8(4).b);
+    send(body(OP_CLI_ANSWER_MULTI).u8(200).b);
     EXPECT_EQ(p->multi_open, 0);
 }
 

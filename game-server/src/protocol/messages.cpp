@@ -18,6 +18,7 @@
 #include "protocol/incoming.h"
 #include "protocol/opcodes.h"
 #include "protocol/outgoing.h"
+#include "script.h"
 #include "server.h"
 #include "util.h"
 #include "view.h"
@@ -801,11 +802,13 @@ void on_answer_multi(player* p, const uint8_t* msg, size_t len)
 {
     reader r{msg, len};
     uint8_t option = get8(&r);
-    if (r.failed || !p->multi_open || option >= MAX_MULTI_SIZE) {
+    if (r.failed || !p->multi_open) {
         return;
     }
+    // the option is passed on as the client sent it: the script knows its menu
     player_log(p, "OP_CLI_ANSWER_MULTI %d\n", option);
     p->multi_open = 0;
+    script_engine_answer(g_server.lua, p, option);
 }
 
 // --- trade, duel, bank and shop windows ---

@@ -10,6 +10,7 @@
 #include "player.h"
 #include "protocol/frame.h"
 #include "protocol/opcodes.h"
+#include "script.h"
 #include "server.h"
 
 namespace {
@@ -789,6 +790,7 @@ int player_send_multi(player* p, const char* const* options, int count)
 // | 0 opcode |
 int player_send_multi_close(player* p)
 {
+    script_engine_cancel_multi(g_server.lua, p->mob.id);  // the script hears it first
     p->multi_open = 0;
     return send_bare(p, OP_SRV_MULTI_CLOSE);
 }
