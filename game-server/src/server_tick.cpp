@@ -11,6 +11,7 @@
 #include "protocol/outgoing_view.h"
 #include "script.h"
 #include "server.h"
+#include "shop.h"
 #include "stat.h"
 #include "util.h"
 
@@ -207,6 +208,11 @@ void server_tick(server* s)
 
     // 2. ground items whose lifetime is over
     server_expire_ground_items(s);
+
+    // shops restock before anyone acts, so this tick's buyers see the new stock
+    for (shop_config& shop : s->shop_configs) {
+        shop_restock(&shop);
+    }
 
     // the script's own tick: after the shops restock, before NPCs and players
     // act (a world loaded without a script engine runs without it)

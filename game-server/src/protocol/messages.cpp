@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bank.h"
 #include "buffer.h"
 #include "codec.h"
 #include "contacts.h"
@@ -20,6 +21,7 @@
 #include "protocol/outgoing.h"
 #include "script.h"
 #include "server.h"
+#include "shop.h"
 #include "util.h"
 #include "view.h"
 #include "zone.h"
@@ -814,7 +816,8 @@ void on_answer_multi(player* p, const uint8_t* msg, size_t len)
 // --- trade, duel, bank and shop windows ---
 //
 // The window rules (trade, duel, bank, shop) take these requests over; until
-// they exist the cases read, check and log them and change nothing else.
+// they exist the cases read, check and log them and change nothing else. The
+// bank and shop cases hand theirs to the bank and the open shop.
 
 const item_config* item_of(uint16_t id)
 {
@@ -966,6 +969,11 @@ void on_bank(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     if (!p->bank_open || item_of(item) == nullptr) {
         return;
     }
+    if (opcode == OP_CLI_BANK_DEPOSIT) {
+        bank_deposit(p, item, amount);
+    } else {
+        bank_withdraw(p, item, amount);
+    }
 }
 
 // Buy and sell name the item; the price after it is not read.
@@ -979,6 +987,11 @@ void on_shop(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     player_log(p, opcode == OP_CLI_SHOP_SELL ? "OP_CLI_SHOP_SELL %d\n" : "OP_CLI_SHOP_BUY %d\n", item);
     if (p->open_shop == nullptr || item_of(item) == nullptr) {
         return;
+    }
+    if (opcode == OP_CLI_SHOP_SELL) {
+        shop_sell(p->open_shop, p, item);
+    } else {
+        shop_buy(p->open_shop, p, item);
     }
 }
 
