@@ -422,13 +422,12 @@ TEST_F(ShopTest, SellingWithAFullInventoryKeepsEveryCoin)
     EXPECT_EQ(held(coins), 40);
     EXPECT_EQ(g_server.ground_items.size(), 0u);
 
-    give(pot, 1);
-    ASSERT_EQ(p->inv_count, MAX_INV_SIZE);
-    p->inventory[28] = {arrows, 5, 0};  // no coin stack now
-    p->inventory[29] = {pot, 1, 0};
-    for (int i = 0; i < 28; i++) {
+    // full again, with no coin stack
+    for (int i = 0; i < MAX_INV_SIZE; i++) {
         p->inventory[i] = {pot, 1, 0};
     }
+    p->inventory[28] = {arrows, 5, 0};
+    p->inv_count = MAX_INV_SIZE;
     shop_sell(&s, p, arrows);  // the stack stays, so the coins go to the ground
     EXPECT_EQ(held(arrows), 4);
     ASSERT_EQ(g_server.ground_items.size(), 1u);

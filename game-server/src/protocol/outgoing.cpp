@@ -12,6 +12,7 @@
 #include "protocol/opcodes.h"
 #include "script.h"
 #include "server.h"
+#include "shop.h"
 
 namespace {
 
@@ -540,19 +541,6 @@ void put_duel_rules(writer* w, const player* p)
     put8(w, p->duel_no_weapons);
 }
 
-// The base stock less the stock, as the client shows how far a row is from
-// its normal level.
-int8_t stock_delta(const shop_item& row)
-{
-    int delta = static_cast<int>(row.base_stock) - static_cast<int>(row.stock);
-    if (delta > 127) {
-        delta = 127;
-    } else if (delta < -127) {
-        delta = -127;
-    }
-    return static_cast<int8_t>(delta);
-}
-
 // A message of one byte: whether the given state is past nothing.
 int send_state(player* p, uint8_t opcode, uint8_t state)
 {
@@ -749,7 +737,7 @@ int player_send_shop_open(player* p, const char* name)
         const shop_item& row = shop->items[i];
         put16(&w, row.item);
         put16(&w, row.stock);
-        put8(&w, static_cast<uint8_t>(stock_delta(row)));
+        put8(&w, static_cast<uint8_t>(static_cast<int8_t>(shop_stock_delta(shop, i))));
     }
     int result = finish(p, w);
     if (result == 0) {
