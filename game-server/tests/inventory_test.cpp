@@ -138,8 +138,9 @@ bytes slot_message(int slot, uint16_t id)
 
 bytes sound(const char* name)
 {
-    bytes b{OP_SRV_PLAY_SOUND};
-    b.insert(b.end(), name, name + std::strlen(name));
+    bytes b(1 + std::strlen(name));
+    b[0] = OP_SRV_PLAY_SOUND;
+    std::memcpy(b.data() + 1, name, b.size() - 1);
     return b;
 }
 
