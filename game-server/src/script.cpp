@@ -174,7 +174,7 @@ int64_t id_of(const player* p)
 // Whether the NPC still holds its slot: a native may have freed it.
 bool npc_alive(const server* s, uint16_t slot, const npc* n)
 {
-    return slot < MAX_NPC_SLOTS && s->npcs[slot] == n;
+    return s == nullptr || (slot < MAX_NPC_SLOTS && s->npcs[slot] == n);
 }
 
 // The name loop of an NPC event; a pass stops the loop once the script
@@ -186,7 +186,7 @@ call_result each_npc_name(npc* n, bool reverse, F&& pass)
     uint16_t slot = n->mob.id;
     DHC_ASSERT(n->config != NULL);
     return each_name(names_of(n->config), reverse, [&](const char* name) {
-        if (s != nullptr && !npc_alive(s, slot, n)) {
+        if (!npc_alive(s, slot, n)) {
             return call_result::yes;
         }
         return pass(name);
@@ -363,7 +363,7 @@ bool script_engine_talknpc(lua_State* L, player* p, npc* n)
     call_result r = each_npc_name(n, false, [&](const char* name) {
         return call(L, "script_engine_talknpc", {p->mob.id, name, slot}, true, id_of(p));
     });
-    if (s != nullptr && !npc_alive(s, slot, n)) {
+    if (!npc_alive(s, slot, n)) {
         return false;
     }
     if (r == call_result::yes) {
@@ -409,6 +409,9 @@ void script_engine_usenpc(lua_State* L, player* p, npc* n, const item_config* it
     uint16_t slot = n->mob.id;
     nothing_unless(p, each_npc_name(n, false, [&](const char* npc_name) {
         return each_name(names_of(item), false, [&](const char* name) {
+            if (!npc_alive(g_script_server, slot, n)) {
+                return call_result::yes;
+            }
             return call(L, "script_engine_usenpc", {p->mob.id, slot, npc_name, name}, true, id_of(p));
         });
     }));
@@ -608,7 +611,7 @@ bool script_engine_killnpc(lua_State* L, player* p, npc* n)
     call_result r = each_npc_name(n, true, [&](const char* name) {
         return call(L, "script_engine_killnpc", {p->mob.id, slot, name, n->mob.x, n->mob.y}, true, id_of(p));
     });
-    if (s != nullptr && !npc_alive(s, slot, n)) {
+    if (!npc_alive(s, slot, n)) {
         return true;                     // the script removed it: no death to follow
     }
     return r == call_result::yes;
