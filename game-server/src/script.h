@@ -128,6 +128,9 @@ int script_engine_npc_face_player(lua_State* L, player* p, npc* n);
 // their arguments with the script_arg_* readers, which never raise a script
 // error: a bad argument prints its warning and reads as 0 or "". Player and
 // NPC numbers are checked with script_player / script_npc on every call.
+// A native that calls back into the script (script_engine_cancel,
+// script_engine_npc_face_player) passes the state it was given: inside a
+// coroutine of the script that is the coroutine's own thread.
 
 using script_native_fn = int (*)(lua_State* L);
 
