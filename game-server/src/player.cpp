@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "database.h"
+#include "duel.h"
 #include "inventory.h"
 #include "loop.h"
 #include "npc.h"
@@ -14,6 +15,7 @@
 #include "protocol/outgoing.h"
 #include "server.h"
 #include "stat.h"
+#include "trade.h"
 #include "util.h"
 #include "zone.h"
 
@@ -143,6 +145,10 @@ void player_cancel_actions(player* p)
 
 void player_close_interfaces(player* p)
 {
+    // A trade or duel in the making ends for the partner too, so no window is
+    // left open on a partner who went away.
+    trade_cancel(p);
+    duel_cancel(p);
     if (p->bank_open) {
         player_send_bank_close(p);
     }
@@ -303,6 +309,9 @@ void player_save(player* p)
 
 void player_destroy(player* p)
 {
+    trade_cancel(p);
+    duel_cancel(p);
+    duel_abandon(p);
     player_save(p);
     zone* z = zone_get(p->mob.x, p->mob.y);
     if (z != nullptr) {

@@ -691,22 +691,33 @@ TEST_F(Messages, OfferListEmptiesTheOfferAndFlagsThePartner)
 {
     p->trading_player = 8;
     p->trade_open = 1;
+    other->trading_player = 3;
+    other->trade_open = 1;
     p->trade_count = 3;
     send(body(OP_CLI_TRADE_UPDATE).u8(0).b);
     EXPECT_EQ(p->trade_count, 0);
     EXPECT_EQ(other->trade_changed, 1);
 
-    // An entry naming no item ends the list before the partner is told.
+    // A list cut short changes nothing and tells nobody.
     p->duel_target = 8;
     p->duel_open = 1;
+    other->duel_target = 3;
+    other->duel_open = 1;
     p->duel_count = 2;
-    send(body(OP_CLI_DUEL_OFFER).u8(2).u16(1).u32(1).u16(500).u32(1).b);
-    EXPECT_EQ(p->duel_count, 0);
+    send(body(OP_CLI_DUEL_OFFER).u8(2).u16(0).u32(1).b);
+    EXPECT_EQ(p->duel_count, 2);
     EXPECT_EQ(other->duel_changed, 0);
-    send(body(OP_CLI_DUEL_OFFER).u8(1).u16(1).u32(0x80000000u).b);
-    EXPECT_EQ(other->duel_changed, 0);
-    send(body(OP_CLI_DUEL_OFFER).u8(1).u16(1).u32(3).b);
+
+    // An entry naming no item, or an amount past the signed range, ends the
+    // list there; what came before it stands and the partner is told.
+    send(body(OP_CLI_DUEL_OFFER).u8(3).u16(2).u32(5).u16(500).u32(1).u16(0).u32(1).b);
+    ASSERT_EQ(p->duel_count, 1);
+    EXPECT_EQ(p->duel_stakes[0].id, 2);
+    EXPECT_EQ(p->duel_stakes[0].amount, 5);
     EXPECT_EQ(other->duel_changed, 1);
+    send(body(OP_CLI_DUEL_OFFER).u8(2).u16(0).u32(1).u16(2).u32(0x80000000u).b);
+    ASSERT_EQ(p->duel_count, 1);
+    EXPECT_EQ(p->duel_stakes[0].id, 0);
 }
 
 TEST_F(Messages, LogoutLeavesWhenAllowed)

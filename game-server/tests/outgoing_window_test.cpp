@@ -331,8 +331,8 @@ TEST_F(Windows, ClosingInterfacesClosesEachOpenWindowInOrder)
     EXPECT_EQ(p->trade_count, 0);
     EXPECT_EQ(p->trade_state, TRADE_STATE_OPEN);
     EXPECT_EQ(p->duel_state, TRADE_STATE_OPEN);
-    EXPECT_EQ(p->duel_target, 9); // the duel partner is the duel rules' to drop
-    EXPECT_EQ(p->duel_count, 2);
+    EXPECT_EQ(p->duel_target, -1); // the duel window was open: its duel ends
+    EXPECT_EQ(p->duel_count, 0);
 
     // Nothing open: nothing sent.
     player_close_interfaces(p);

@@ -12,6 +12,7 @@
 #include "buffer.h"
 #include "codec.h"
 #include "contacts.h"
+#include "duel.h"
 #include "inventory.h"
 #include "npc.h"
 #include "player.h"
@@ -22,6 +23,7 @@
 #include "script.h"
 #include "server.h"
 #include "shop.h"
+#include "trade.h"
 #include "util.h"
 #include "view.h"
 #include "zone.h"
@@ -815,9 +817,7 @@ void on_answer_multi(player* p, const uint8_t* msg, size_t len)
 
 // --- trade, duel, bank and shop windows ---
 //
-// The window rules (trade, duel, bank, shop) take these requests over; until
-// they exist the cases read, check and log them and change nothing else. The
-// bank and shop cases hand theirs to the bank and the open shop.
+// Each request goes to its rules: trade, duel, the bank and the open shop.
 
 const item_config* item_of(uint16_t id)
 {
@@ -836,50 +836,50 @@ player* request_target(const uint8_t* msg, size_t len)
     return player_slot(id, MAX_PLAYER_ID);
 }
 
-// The partner of an open trade (or duel) window, or none.
-player* window_partner(const player* p, bool duel)
-{
-    int16_t id = duel ? p->duel_target : p->trading_player;
-    uint8_t open = duel ? p->duel_open : p->trade_open;
-    if (id < 0 || !open) {
-        return nullptr;
-    }
-    return player_slot(static_cast<uint16_t>(id), MAX_PLAYER_ID);
-}
-
 // The whole offer (or stake list) of the player: it replaces the old one
-// entry by entry. Entries naming no item or an amount past the signed 32-bit
-// range end the list there, as a short message does, and the partner is not
-// told.
+// entry by entry. A message cut short changes nothing; an entry naming no
+// item or an amount past the signed 32-bit range ends the list there. Once
+// both sides accepted the first screen the offers stay as they are.
 void on_offer_list(player* p, bool duel, const uint8_t* msg, size_t len)
 {
-    player* partner = window_partner(p, duel);
+    struct entry {
+        uint16_t item;
+        int32_t amount;
+    };
+    player* partner = duel ? duel_partner(p) : trade_partner(p);
     if (partner == nullptr) {
         return;
     }
-    const char* tag = duel ? "OP_CLI_DUEL_OFFER" : "OP_CLI_TRADE_UPDATE";
-    if (duel) {
-        p->duel_count = 0;
-    } else {
-        p->trade_count = 0;
-    }
     reader r{msg, len};
     uint8_t n = get8(&r);
-    if (r.failed) {
-        return;
-    }
-    player_log(p, "%s init\n", tag);
+    entry entries[UINT8_MAX];
+    int count = 0;
     for (int i = 0; i < n; i++) {
         uint16_t item = get16(&r);
         uint32_t amount = get32(&r);
-        if (r.failed || item_of(item) == nullptr || amount > INT32_MAX) {
+        if (r.failed) {
             return;
         }
-        player_log(p, "%s %d %d\n", tag, item, static_cast<int>(amount));
-        // The entry goes to the trade or duel rules, which check the
-        // inventory and the list's limit.
+        if (item_of(item) == nullptr || amount > INT32_MAX) {
+            break;
+        }
+        entries[count++] = {item, static_cast<int32_t>(amount)};
+    }
+    if (r.failed || (duel ? duel_clear_stakes(p) : trade_clear_offer(p)) != 0) {
+        return;
+    }
+    const char* tag = duel ? "OP_CLI_DUEL_OFFER" : "OP_CLI_TRADE_UPDATE";
+    player_log(p, "%s init\n", tag);
+    for (int i = 0; i < count; i++) {
+        player_log(p, "%s %d %d\n", tag, entries[i].item, entries[i].amount);
+        if (duel) {
+            duel_offer(p, entries[i].item, entries[i].amount);
+        } else {
+            trade_offer(p, entries[i].item, entries[i].amount);
+        }
     }
     if (duel) {
+        player_send_duel_items(partner);
         partner->duel_changed = 1;
     } else {
         partner->trade_changed = 1;
@@ -895,16 +895,20 @@ void on_trade(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
             return;
         }
         player_log(p, "OP_CLI_TRADE_PLAYER %s\n", name_of(target->username).text);
+        trade_request(p, target);
         break;
     }
     case OP_CLI_TRADE_ACCEPT:
         player_log(p, "OP_CLI_TRADE_ACCEPT\n");
+        trade_accept(p);
         break;
     case OP_CLI_TRADE_DECLINE:
         player_log(p, "OP_CLI_TRADE_DECLINE\n");
+        trade_decline(p);
         break;
     case OP_CLI_TRADE_CONFIRM:
         player_log(p, "OP_CLI_TRADE_CONFIRM\n");
+        trade_confirm(p);
         break;
     case OP_CLI_TRADE_UPDATE:
         on_offer_list(p, false, msg, len);
@@ -923,6 +927,7 @@ void on_duel(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
             return;
         }
         player_log(p, "OP_CLI_DUEL_PLAYER %s\n", name_of(target->username).text);
+        duel_request(p, target);
         break;
     }
     case OP_CLI_DUEL_OPTIONS: {
@@ -935,16 +940,20 @@ void on_duel(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
             return;
         }
         player_log(p, "OP_CLI_DUEL_OPTIONS %d %d %d %d\n", no_retreat, no_magic, no_prayer, no_weapons);
+        duel_set_options(p, no_retreat, no_magic, no_prayer, no_weapons);
         break;
     }
     case OP_CLI_DUEL_ACCEPT:
         player_log(p, "OP_CLI_DUEL_ACCEPT\n");
+        duel_accept(p);
         break;
     case OP_CLI_DUEL_CONFIRM:
         player_log(p, "OP_CLI_DUEL_CONFIRM\n");
+        duel_confirm(p);
         break;
     case OP_CLI_DUEL_DECLINE:
         player_log(p, "OP_CLI_DUEL_DECLINE\n");
+        duel_decline(p);
         break;
     case OP_CLI_DUEL_OFFER:
         on_offer_list(p, true, msg, len);

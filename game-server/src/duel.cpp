@@ -1,0 +1,357 @@
+#include "duel.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "codec.h"
+#include "contacts.h"
+#include "inventory.h"
+#include "mob.h"
+#include "player.h"
+#include "prayer.h"
+#include "protocol/outgoing.h"
+#include "server.h"
+#include "trade.h"
+
+namespace {
+
+constexpr const char* RUNE_MARK = "-Rune";   // in the first name of every rune
+constexpr const char* RUNES_STAKED = "When runes are staked,  magic can't be used during the duel";
+
+const item_config* item_of(int id)
+{
+    return server_item_config(&g_server, id);
+}
+
+bool is_rune(const item_config* item)
+{
+    return item != nullptr && item->name_count > 0 && item->names[0] != nullptr &&
+           std::strstr(item->names[0], RUNE_MARK) != nullptr;
+}
+
+bool stakes_runes(const player* p)
+{
+    for (int i = 0; i < p->duel_count && i < MAX_DUEL_SIZE; i++) {
+        if (is_rune(item_of(p->duel_stakes[i].id))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The player in a duel slot, or none.
+player* slot_player(int16_t slot)
+{
+    if (slot < 0 || slot >= MAX_PLAYERS) {
+        return nullptr;
+    }
+    return g_server.players[slot];
+}
+
+// The side that leaves the duel screen: no target, no stakes.
+void drop_duel(player* p)
+{
+    p->duel_target = -1;
+    p->duel_count = 0;
+}
+
+// Both windows close, first then second, with nothing left of the duel.
+void close_both(player* first, player* second)
+{
+    drop_duel(first);
+    drop_duel(second);
+    player_close_interfaces(first);
+    player_close_interfaces(second);
+}
+
+// Stakes that are no longer in their owner's inventory end the duel: the
+// winner would be paid what is not there.
+bool stakes_still_held(player* p, player* partner)
+{
+    player* stale = nullptr;
+    if (!trade_list_held(p, p->duel_stakes, p->duel_count)) {
+        stale = p;
+    } else if (!trade_list_held(partner, partner->duel_stakes, partner->duel_count)) {
+        stale = partner;
+    }
+    if (stale == nullptr) {
+        return true;
+    }
+    player* other = stale == p ? partner : p;
+    player_send_message(stale, "You no longer have everything you staked");
+    player_send_message(other, "Other player no longer has everything staked");
+    close_both(stale, other);
+    return false;
+}
+
+// A change of stakes clears the first-screen accepts; each side whose flag
+// changed is told, and so is the other side. -1 when both had accepted.
+int clear_accepts(player* p, player* partner)
+{
+    if (p->duel_state != TRADE_STATE_OPEN && partner->duel_state != TRADE_STATE_OPEN) {
+        return -1;
+    }
+    if (p->duel_state != TRADE_STATE_OPEN) {
+        p->duel_state = TRADE_STATE_OPEN;
+        player_send_duel_accepted(p);
+        player_send_duel_partner_accepted(partner);
+    } else if (partner->duel_state != TRADE_STATE_OPEN) {
+        partner->duel_state = TRADE_STATE_OPEN;
+        player_send_duel_accepted(partner);
+        player_send_duel_partner_accepted(p);
+    }
+    return 0;
+}
+
+// One fighter's start: its window closes, the rules take effect and it
+// targets the other.
+void start_fight(player* f, const player* other)
+{
+    player_send_duel_close(f);
+    player_send_message(f, "Commencing duel!");
+    if (f->duel_no_prayer) {
+        player_prayers_off(f);
+    }
+    f->in_duel = 1;
+    f->mob.combat_player = static_cast<int16_t>(other->mob.id);
+    if (f->duel_no_weapons) {
+        for (int slot = 0; slot < f->inv_count && slot < MAX_INV_SIZE; slot++) {
+            if (f->inventory[slot].worn) {
+                player_unwear(f, slot);
+            }
+        }
+    }
+}
+
+} // namespace
+
+player* duel_partner(const player* p)
+{
+    if (!p->duel_open) {
+        return nullptr;
+    }
+    player* partner = slot_player(p->duel_target);
+    if (partner == nullptr || partner == p || !player_is_logged_in(partner) || partner->removal ||
+        !partner->duel_open || partner->duel_target != static_cast<int16_t>(p->mob.id)) {
+        return nullptr;
+    }
+    return partner;
+}
+
+void duel_request(player* p, player* target)
+{
+    if (target == nullptr || target == p || !player_is_logged_in(target) || target->removal) {
+        return;
+    }
+    if (p->trade_open || p->duel_open || p->in_duel) {
+        return;
+    }
+    if (!trade_near(p, target)) {
+        player_send_message(p, "I'm not near enough");
+        return;
+    }
+    if (!mob_path_clear(&p->mob, target->mob.x, target->mob.y, false)) {
+        player_send_message(p, "There is an obstacle in the way");
+        return;
+    }
+    if (player_is_blocking(target, p->username, target->block_duel)) {
+        return;
+    }
+    if (target->trade_open || target->duel_open || target->in_duel) {
+        player_send_message(p, "Other player is busy at the moment");
+        return;
+    }
+    p->duel_target = static_cast<int16_t>(target->mob.id);
+    if (target->duel_target == static_cast<int16_t>(p->mob.id)) {
+        // Both asked: a new duel starts with no stakes and no rules.
+        for (player* side : {p, target}) {
+            side->duel_count = 0;
+            side->duel_state = TRADE_STATE_OPEN;
+            side->duel_no_retreat = 0;
+            side->duel_no_magic = 0;
+            side->duel_no_prayer = 0;
+            side->duel_no_weapons = 0;
+        }
+        player_send_duel_open(p);
+        player_send_duel_open(target);
+        return;
+    }
+    const char* colour = "";
+    if (target->combat_level < p->combat_level) {
+        colour = "@or1@";
+    } else if (target->combat_level > p->combat_level) {
+        colour = "@gr1@";
+    }
+    char name[USERNAME_TEXT_SIZE];
+    decode_username(p->username, name);
+    char line[DUEL_REQUEST_TEXT_SIZE];
+    std::snprintf(line, sizeof(line), "%s %s(level-%d)@whi@ wishes to duel with you", name, colour,
+                  p->combat_level);
+    player_send_message(p, "Sending duel request");
+    player_send_message(target, line);
+}
+
+int duel_clear_stakes(player* p)
+{
+    player* partner = duel_partner(p);
+    if (partner == nullptr || clear_accepts(p, partner) != 0) {
+        return -1;
+    }
+    p->duel_count = 0;
+    return 0;
+}
+
+void duel_offer(player* p, int item_id, int32_t amount)
+{
+    player* partner = duel_partner(p);
+    const item_config* item = item_of(item_id);
+    if (partner == nullptr || item == nullptr || (g_server.untradables && item->untradable)) {
+        return;
+    }
+    if (clear_accepts(p, partner) != 0) {
+        return;
+    }
+    if (trade_list_add(p, p->duel_stakes, &p->duel_count, MAX_DUEL_SIZE, item, amount) == 0) {
+        return;
+    }
+    if (is_rune(item) && !p->duel_no_magic) {
+        player_send_message(p, RUNES_STAKED);
+        player_send_message(partner, RUNES_STAKED);
+        duel_set_options(p, p->duel_no_retreat, 1, p->duel_no_prayer, p->duel_no_weapons);
+    }
+}
+
+void duel_set_options(player* p, uint8_t no_retreat, uint8_t no_magic, uint8_t no_prayer,
+                      uint8_t no_weapons)
+{
+    if (p->duel_target < 0 || !p->duel_open) {
+        return;
+    }
+    player* partner = duel_partner(p);
+    if (partner == nullptr) {
+        drop_duel(p);
+        player_close_interfaces(p);
+        return;
+    }
+    if (p->duel_state != TRADE_STATE_OPEN && partner->duel_state != TRADE_STATE_OPEN) {
+        return;
+    }
+    uint8_t magic_off = no_magic != 0 ? 1 : 0;
+    if (!magic_off && (stakes_runes(p) || stakes_runes(partner))) {
+        player_send_message(p, RUNES_STAKED);
+        magic_off = 1;
+    }
+    for (player* side : {p, partner}) {
+        side->duel_no_retreat = no_retreat != 0 ? 1 : 0;
+        side->duel_no_magic = magic_off;
+        side->duel_no_prayer = no_prayer != 0 ? 1 : 0;
+        side->duel_no_weapons = no_weapons != 0 ? 1 : 0;
+        side->duel_state = TRADE_STATE_OPEN;
+    }
+    player_send_duel_settings(p);
+    player_send_duel_settings(partner);
+}
+
+void duel_accept(player* p)
+{
+    player* partner = duel_partner(p);
+    if (partner == nullptr || p->duel_state != TRADE_STATE_OPEN) {
+        return;
+    }
+    if (!stakes_still_held(p, partner)) {
+        return;
+    }
+    p->duel_state = TRADE_STATE_ACCEPTED;
+    player_send_duel_accepted(p);
+    player_send_duel_partner_accepted(partner);
+    if (partner->duel_state == TRADE_STATE_ACCEPTED) {
+        player_send_duel_confirm(p);
+        player_send_duel_confirm(partner);
+    }
+}
+
+// The second screen counts only once both sides accepted the first.
+void duel_confirm(player* p)
+{
+    player* partner = duel_partner(p);
+    if (partner == nullptr || p->duel_state != TRADE_STATE_ACCEPTED ||
+        partner->duel_state == TRADE_STATE_OPEN) {
+        return;
+    }
+    p->duel_state = TRADE_STATE_CONFIRMED;
+    if (partner->duel_state != TRADE_STATE_CONFIRMED) {
+        return;
+    }
+    if (!stakes_still_held(p, partner)) {
+        return;
+    }
+    start_fight(p, partner);
+    start_fight(partner, p);
+}
+
+void duel_decline(player* p)
+{
+    if (p->duel_target < 0 || !p->duel_open) {
+        return;
+    }
+    duel_cancel(p);
+    player_close_interfaces(p);
+}
+
+void duel_cancel(player* p)
+{
+    if (!p->duel_open) {
+        return;
+    }
+    player* partner = duel_partner(p);
+    drop_duel(p);
+    if (partner == nullptr) {
+        return;
+    }
+    drop_duel(partner);
+    player_send_message(partner, "Other player left duel screen");
+    player_close_interfaces(partner);
+}
+
+void duel_abandon(player* p)
+{
+    if (!p->in_duel) {
+        return;
+    }
+    player* opponent = slot_player(p->duel_target);
+    p->in_duel = 0;
+    drop_duel(p);
+    if (opponent == nullptr || opponent == p || !opponent->in_duel ||
+        opponent->duel_target != static_cast<int16_t>(p->mob.id)) {
+        return;
+    }
+    opponent->in_duel = 0;
+    drop_duel(opponent);
+    if (opponent->mob.combat_player == static_cast<int16_t>(p->mob.id)) {
+        mob_combat_reset(&opponent->mob);
+    }
+}
+
+void duel_hand_over_stakes(player* loser, player* winner)
+{
+    server* s = &g_server;
+    const player* owner = winner != nullptr ? winner : loser;
+    int count = loser->duel_count < MAX_DUEL_SIZE ? loser->duel_count : MAX_DUEL_SIZE;
+    for (int i = 0; i < count; i++) {
+        const inv_slot stake = loser->duel_stakes[i];
+        const item_config* item = item_of(stake.id);
+        if (item == nullptr) {
+            continue;
+        }
+        int32_t amount = item->not_stackable ? 1 : stake.amount;
+        int32_t removed = inv_remove(loser, item->id, amount);
+        if (removed < 1) {
+            continue; // gone since it was staked: nothing to pay
+        }
+        if (server_add_ground_item(s, owner, loser->mob.x, loser->mob.y, item->id, removed,
+                                   DUEL_STAKE_LIFETIME) != 0) {
+            inv_add(loser, item, removed); // the world list is full: the stake stays
+        }
+    }
+    loser->duel_count = 0;
+}
