@@ -2,11 +2,14 @@
 // refusals, offers checked against the inventory, accepts cleared by a new
 // offer, the exchange in every order of accepting, inventories without room,
 // offers that went missing, and a partner who declines, walks off, logs out
-// or whose slot is taken by someone else.
+// or whose slot is taken by someone else. Last, a whole trade between two
+// clients of the real server over TCP.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -16,9 +19,14 @@
 #include "inventory.h"
 #include "player.h"
 #include "protocol/incoming.h"
+#include "protocol/login.h"
 #include "protocol/opcodes.h"
 #include "protocol/outgoing.h"
+#include "sample_world.h"
 #include "server.h"
+#include "tempdir.h"
+#include "test_client.h"
+#include "test_server.h"
 #include "trade.h"
 #include "world_fixture.h"
 
@@ -591,6 +599,140 @@ TEST_F(Trade, AStrangerInTheOldPartnersSlotIsNoPartner)
     EXPECT_EQ(held(a, COINS), 10);
     EXPECT_EQ(held(d, SHARK), 1);
     EXPECT_EQ(a->trade_open, 0);
+}
+
+// --- two clients of the real server ---
+
+constexpr int START_X = 120;                 // the crossroads of the sample village
+constexpr int START_Y = 456;
+constexpr uint16_t NEW_REVISION = LOGIN_REVISION_NEW;
+
+// The client's number of an internal client-to-server opcode.
+uint8_t client_opcode(uint8_t internal)
+{
+    opcodes_init_rev203();
+    for (int i = 0; i < 256; i++) {
+        if (opcodes_in_rev203[i] == internal) {
+            return static_cast<uint8_t>(i);
+        }
+    }
+    return internal;
+}
+
+uint8_t server_opcode(uint8_t internal)
+{
+    return opcodes_to_client(NEW_REVISION, internal);
+}
+
+class TradeEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(sample_world_build(DHC_SOURCE_DIR, DHC_BINARY_DIR, dir.path(), &error)) << error;
+        std::filesystem::copy_file(std::filesystem::path(DHC_SOURCE_DIR) / "world/schema.sql",
+                                   dir.file("schema.sql"));
+        key = test_rsa_generate();
+        ASSERT_FALSE(key.modulus.empty());
+        port = test_free_port();
+        std::ofstream ini(dir.file("settings.ini"));
+        ini << "[server]\nname = Test\nbind_addr = 127.0.0.1\nport = " << port
+            << "\nmax_per_ip = 10\nprotocol204 = 1\n"
+            << "rsa_exponent = " << key.private_exponent << "\nrsa_modulus = " << key.modulus << "\n"
+            << "[gameplay]\nmaps_revision = 27\nconfig_revision = 46\nstart_tile_x = " << START_X
+            << "\nstart_tile_y = " << START_Y << "\n"
+            << "[database]\nsqlite_filename = ./players.sqlite\n";
+        ini.close();
+        ASSERT_TRUE(server.start(DHC_SERVER_BIN, dir.str(), dir.file("settings.ini").string())) << server.output();
+        opcodes_init_rev203();
+    }
+
+    // Logs in a new character and finishes its design, which brings the
+    // starter kit. Returns the player's slot, or -1.
+    int log_in(test_client* c, const std::string& name)
+    {
+        if (!c->connect(port) || !c->session_request() ||
+            c->login_new(name, "secret12", NEW_REVISION, nullptr, 20000) != LOGIN_OK) {
+            return -1;
+        }
+        bytes info;
+        if (!c->wait_for(server_opcode(OP_SRV_WORLD_INFO), &info) || info.size() < 3) {
+            return -1;
+        }
+        c->send(client_opcode(OP_CLI_ACCEPT_DESIGN), {0, 0, 1, 0, 2, 8, 14, 0});
+        return info[1] << 8 | info[2];
+    }
+
+    // Waits for a chat-box line with exactly this text.
+    static bool wait_text(test_client* c, const std::string& text)
+    {
+        bytes m;
+        while (c->wait_for(server_opcode(OP_SRV_MESSAGE), &m)) {
+            if (std::string(m.begin() + 1, m.end()) == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static bytes slot16(int slot) { return {static_cast<uint8_t>(slot >> 8), static_cast<uint8_t>(slot)}; }
+
+    tempdir dir;
+    test_rsa_key key;
+    int port = 0;
+    test_server server;
+};
+
+TEST_F(TradeEndToEnd, AnAxeChangesHandsBetweenTwoClients)
+{
+    test_client alice(key);
+    test_client bob(key);
+    int alice_slot = log_in(&alice, "alice");
+    int bob_slot = log_in(&bob, "bob");
+    ASSERT_GE(alice_slot, 0) << server.output();
+    ASSERT_GE(bob_slot, 0) << server.output();
+
+    // The first item of the starter kit.
+    bytes item;
+    ASSERT_TRUE(alice.wait_for(server_opcode(OP_SRV_INVENTORY_ITEM), &item));
+    ASSERT_GE(item.size(), 4u);
+    ASSERT_EQ(item[1], 0);
+    uint8_t axe_hi = item[2];
+    uint8_t axe_lo = item[3];
+
+    ASSERT_TRUE(alice.send(client_opcode(OP_CLI_TRADE_PLAYER), slot16(bob_slot)));
+    ASSERT_TRUE(wait_text(&alice, "Sending trade request"));
+    ASSERT_TRUE(wait_text(&bob, "Alice wishes to trade with you."));
+    ASSERT_TRUE(bob.send(client_opcode(OP_CLI_TRADE_PLAYER), slot16(alice_slot)));
+    bytes open;
+    ASSERT_TRUE(alice.wait_for(server_opcode(OP_SRV_TRADE_OPEN), &open));
+    EXPECT_EQ(open, (bytes{server_opcode(OP_SRV_TRADE_OPEN), 0, static_cast<uint8_t>(bob_slot)}));
+    ASSERT_TRUE(bob.wait_for(server_opcode(OP_SRV_TRADE_OPEN), &open));
+
+    ASSERT_TRUE(alice.send(client_opcode(OP_CLI_TRADE_UPDATE), {1, axe_hi, axe_lo, 0, 0, 0, 1}));
+    bytes items;
+    ASSERT_TRUE(bob.wait_for(server_opcode(OP_SRV_TRADE_ITEMS), &items));
+    EXPECT_EQ(items, (bytes{server_opcode(OP_SRV_TRADE_ITEMS), 1, axe_hi, axe_lo, 0, 0, 0, 1}));
+
+    ASSERT_TRUE(alice.send(client_opcode(OP_CLI_TRADE_ACCEPT)));
+    ASSERT_TRUE(bob.wait_for(server_opcode(OP_SRV_TRADE_PARTNER_ACCEPTED), &items));
+    ASSERT_TRUE(bob.send(client_opcode(OP_CLI_TRADE_ACCEPT)));
+    bytes confirm;
+    ASSERT_TRUE(alice.wait_for(server_opcode(OP_SRV_TRADE_CONFIRM), &confirm));
+    ASSERT_TRUE(bob.wait_for(server_opcode(OP_SRV_TRADE_CONFIRM), &confirm));
+    ASSERT_TRUE(alice.send(client_opcode(OP_CLI_TRADE_CONFIRM)));
+    ASSERT_TRUE(bob.send(client_opcode(OP_CLI_TRADE_CONFIRM)));
+
+    // The axe leaves the first slot of one inventory and takes a new slot in
+    // the other, behind the three items of the kit.
+    bytes removed;
+    ASSERT_TRUE(alice.wait_for(server_opcode(OP_SRV_INVENTORY_REMOVE), &removed));
+    EXPECT_EQ(removed, (bytes{server_opcode(OP_SRV_INVENTORY_REMOVE), 0}));
+    bytes added;
+    ASSERT_TRUE(bob.wait_for(server_opcode(OP_SRV_INVENTORY_ITEM), &added));
+    EXPECT_EQ(added, (bytes{server_opcode(OP_SRV_INVENTORY_ITEM), 3, axe_hi, axe_lo}));
+    EXPECT_TRUE(wait_text(&alice, "Trade completed successfully"));
+    EXPECT_TRUE(wait_text(&bob, "Trade completed successfully"));
 }
 
 } // namespace
