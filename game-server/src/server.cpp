@@ -9,6 +9,7 @@
 #include "database.h"
 #include "hash.h"
 #include "loop.h"
+#include "npc.h"
 #include "player.h"
 #include "protocol/opcodes.h"
 #include "protocol/rsa.h"
@@ -127,6 +128,7 @@ int server_main(int argc, char** argv)
         std::fputs("error reading maps.tvk\n", stderr);
         return 1;
     }
+    server_spawn_map_npcs(s);
 
     // 10. the script engine
     std::printf("loading script engine... ");

@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "codec.h"
+#include "combat.h"
+#include "death.h"
 #include "loop.h"
 #include "npc.h"
 #include "player.h"
@@ -23,6 +25,7 @@ constexpr int WORLD_TIMER_DRAIN = 0;
 constexpr int WORLD_TIMER_NORMALISE = 1;
 constexpr int WORLD_TIMER_PRAYER_RESTORE = 2;
 constexpr int WORLD_TIMER_SAVE = 3;
+constexpr int WORLD_TIMER_POISON = 4;
 constexpr uint64_t INACTIVITY_TICKS = 40;
 constexpr uint16_t STILL_WARNING_TICKS = 500;
 constexpr uint16_t STILL_LOGOUT_TICKS = 600;
@@ -57,6 +60,8 @@ void process_player(server* s, player* p)
     if (p->removal) {
         return;
     }
+    // the fight first: a round this tick holds the fighter on its tile
+    player_process_combat(p);
     player_process_movement(p);
     // after movement: the script sees where the player ended up this tick
     if (s->lua != nullptr) {
@@ -73,6 +78,9 @@ void process_player(server* s, player* p)
     }
     if (s->world_timers[WORLD_TIMER_PRAYER_RESTORE] == 0) {
         player_prayer_restore(p);
+    }
+    if (s->world_timers[WORLD_TIMER_POISON] == 0 && player_is_logged_in(p)) {
+        player_process_poison(p);
     }
     if (s->world_timers[WORLD_TIMER_SAVE] == 0) {
         player_save(p);
@@ -220,7 +228,17 @@ void server_tick(server* s)
         script_engine_tick(s->lua);
     }
 
-    // 3. players: removal of those flagged earlier, then input, rules and timers
+    // 3. NPCs that are not waiting to respawn: their round before their
+    //    walk, both before the players act on where they stand
+    for (int i = 0; i < s->npc_high_water; i++) {
+        npc* n = s->npcs[i];
+        if (n != nullptr && n->respawn_timer == 0) {
+            npc_process_combat(n);
+            npc_process_movement(n);
+        }
+    }
+
+    // 4. players: removal of those flagged earlier, then input, rules and timers
     for (int i = 0; i < s->player_high_water; i++) {
         if (s->players[i] == nullptr) {
             continue;
@@ -232,7 +250,7 @@ void server_tick(server* s)
         process_player(s, s->players[i]);
     }
 
-    // 4. send phase: after every rule of the tick, so each client hears the
+    // 5. send phase: after every rule of the tick, so each client hears the
     //    tick's final state once
     for (int i = 0; i < s->player_high_water; i++) {
         player* p = s->players[i];
@@ -241,14 +259,14 @@ void server_tick(server* s)
         }
     }
 
-    // 5. reset phase, for every connection
+    // 6. reset phase, for every connection
     for (int i = 0; i < s->player_high_water; i++) {
         if (s->players[i] != nullptr) {
             reset_player(s->players[i]);
         }
     }
 
-    // 6. NPC regeneration, respawn countdowns and per-tick state
+    // 7. NPC regeneration, respawn countdowns and per-tick state
     for (int i = 0; i < s->npc_high_water; i++) {
         if (s->npcs[i] != nullptr) {
             reset_npc(s->npcs[i]);
@@ -258,7 +276,7 @@ void server_tick(server* s)
         shop.changed = 0;
     }
 
-    // 7. world timers: those that ran reload, the others count down
+    // 8. world timers: those that ran reload, the others count down
     for (int t = 0; t < WORLD_TIMER_COUNT; t++) {
         if (s->world_timers[t] <= 0) {
             s->world_timers[t] = WORLD_TIMER_RELOAD[t];
@@ -267,7 +285,7 @@ void server_tick(server* s)
         }
     }
 
-    // 8. timing: the next tick starts 640 ms after this one began, less lateness
+    // 9. timing: the next tick starts 640 ms after this one began, less lateness
     uint64_t end = get_time_ms();
     s->last_tick_end = end;
     uint64_t took = end >= start ? end - start : 0;

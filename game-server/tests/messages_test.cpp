@@ -333,11 +333,27 @@ TEST_F(Messages, WalksAreRefusedWhileBusy)
         EXPECT_EQ(observable(p), before);
         p->*r.flag = 0;
     }
+    // In a fight a walk to an entity is ignored, and a walk to a tile is a
+    // retreat: refused in the first three rounds, then the way out.
     p->mob.in_combat = 1;
+    p->mob.combat_npc = 7;
+    target_npc->mob.in_combat = 1;
+    target_npc->mob.combat_player = 3;
+    target_npc->mob.combat_rounds = 2;
     std::vector<int64_t> before = observable(p);
     send(entity);
-    send(walk);
     EXPECT_EQ(observable(p), before);
+    uint16_t output_before = p->output_len;
+    send(walk);
+    EXPECT_EQ(p->mob.in_combat, 1);
+    EXPECT_EQ(p->mob.path_len, 0);
+    EXPECT_GT(p->output_len, output_before); // the refusal is told
+    target_npc->mob.combat_rounds = 3;
+    send(walk);
+    EXPECT_EQ(p->mob.in_combat, 0);
+    EXPECT_EQ(p->retreated, 6);
+    EXPECT_EQ(p->mob.path_len, 1);
+    EXPECT_EQ(target_npc->mob.in_combat, 0);
 }
 
 // Each request that becomes a pending action records its kind and targets.

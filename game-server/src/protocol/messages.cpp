@@ -11,6 +11,7 @@
 #include "bank.h"
 #include "buffer.h"
 #include "codec.h"
+#include "combat.h"
 #include "contacts.h"
 #include "duel.h"
 #include "inventory.h"
@@ -334,9 +335,11 @@ void on_walk(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
         return;
     }
     if (p->mob.in_combat) {
-        // Walking out of a fight is a retreat, which the combat rules decide;
-        // until they allow it the request is refused.
-        return;
+        // Walking to an entity does not break a fight; walking to a tile is
+        // a retreat, which the combat rules may refuse.
+        if (opcode == OP_CLI_WALK_ENTITY || player_retreat(p) != 0) {
+            return;
+        }
     }
     reader r{msg, len};
     uint16_t start_x = get16(&r);
