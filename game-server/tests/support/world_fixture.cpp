@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "protocol/opcodes.h"
 #include "zone.h"
 
 namespace {
@@ -201,4 +202,29 @@ std::vector<uint8_t> world_fixture::take_message(player* p, uint8_t opcode)
         }
     }
     return found;
+}
+
+bool world_fixture::told::said(const std::string& text) const
+{
+    return std::find(messages.begin(), messages.end(), text) != messages.end();
+}
+
+bool world_fixture::told::heard(const std::string& sound) const
+{
+    return std::find(sounds.begin(), sounds.end(), sound) != sounds.end();
+}
+
+world_fixture::told world_fixture::take_told(player* p)
+{
+    told t;
+    for (auto& body : take_frames(p)) {
+        t.opcodes.push_back(body[0]);
+        std::string text(body.begin() + 1, body.end());
+        if (body[0] == OP_SRV_MESSAGE) {
+            t.messages.push_back(text);
+        } else if (body[0] == OP_SRV_PLAY_SOUND) {
+            t.sounds.push_back(text);
+        }
+    }
+    return t;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "npc.h"
@@ -46,6 +47,17 @@ protected:
     static std::vector<std::vector<uint8_t>> take_frames(player* p);
     // The body of the one queued message with this opcode, or empty.
     static std::vector<uint8_t> take_message(player* p, uint8_t opcode);
+
+    // What the player was told, in order: chat-box lines and sounds. The
+    // output buffer is emptied.
+    struct told {
+        std::vector<std::string> messages;
+        std::vector<std::string> sounds;
+        std::vector<uint8_t> opcodes;    // of every message queued
+        bool said(const std::string& text) const;
+        bool heard(const std::string& sound) const;
+    };
+    static told take_told(player* p);
 
     std::vector<std::unique_ptr<player>> players_;
     std::vector<std::unique_ptr<npc>> npcs_;
