@@ -211,4 +211,43 @@ TEST_F(TickTest, ExpiredGroundItemsGoInTheirTick)
     EXPECT_EQ(g_server.ground_items[0].lifetime, 5);
 }
 
+// The NPC phase runs before the players, each player's fight before its walk,
+// and the poison job every 31 ticks from tick 1.
+TEST_F(TickTest, FightsAndPoisonRunInTheirPhases)
+{
+    player* p = add_connection();
+    p->login_state = LOGIN_STATE_LOGGED_IN;
+    p->username = 77;
+    p->last_packet_tick = 1000000; // never silent for long here
+    p->mob.stat_cur[SKILL_HITS] = p->mob.stat_base[SKILL_HITS] = 99;
+    p->poison = 2;
+    p->poison_delay = 10;
+    npc_config config;
+    auto* n = new npc();
+    n->mob.server = &g_server;
+    n->mob.is_npc = 1;
+    n->config = &config;
+    n->mob.stat_cur[SKILL_HITS] = n->mob.stat_base[SKILL_HITS] = 50;
+    p->mob.in_combat = n->mob.in_combat = 1;
+    p->mob.combat_npc = 0;
+    n->mob.combat_player = 0;
+    n->mob.combat_delay = 5;
+    g_server.npcs[0] = n;
+    g_server.npc_high_water = 1;
+
+    tick_taking(1000, 1000);
+    EXPECT_EQ(n->mob.combat_delay, 4) << "the NPC phase ran its round";
+    EXPECT_EQ(p->mob.combat_rounds, 1u);
+    EXPECT_EQ(p->mob.stat_cur[SKILL_HITS], 97) << "poison in tick 1";
+    for (int i = 0; i < 30; i++) {
+        tick_taking(1000, 1000);
+    }
+    EXPECT_EQ(p->mob.stat_cur[SKILL_HITS], 97) << "an NPC without attack never hits";
+    tick_taking(1000, 1000);
+    EXPECT_EQ(p->mob.stat_cur[SKILL_HITS], 95) << "poison again in tick 32";
+    g_server.npcs[0] = nullptr;
+    g_server.npc_high_water = 0;
+    delete n;
+}
+
 } // namespace
