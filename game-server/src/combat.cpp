@@ -11,6 +11,7 @@
 #include "npc.h"
 #include "player.h"
 #include "protocol/outgoing.h"
+#include "script.h"
 #include "server.h"
 #include "stat.h"
 #include "util.h"
@@ -253,8 +254,10 @@ void approach_player(player* p)
         mob_combat_reset(&m);
         return;
     }
-    // The script's say on the attack is asked only outside duels.
-    if (!player_can_attack(p, target)) {
+    // The script has its say on the attack only outside duels; without a
+    // script the attack goes ahead.
+    if (!player_can_attack(p, target) ||
+        (!duelling(p, target) && s->lua != nullptr && !script_engine_attackplayer(s->lua, p, target))) {
         m.combat_player = -1;
         return;
     }
@@ -294,7 +297,12 @@ void approach_npc(player* p)
         return;
     }
     if (p->projectile != nullptr) {
-        if (m.combat_npc != -1) {
+        // The script may call the shot off (or free the NPC) first.
+        if (s->lua != nullptr) {
+            script_engine_rangenpc(s->lua, p, n);
+            n = npc_there(s, m.combat_npc);
+        }
+        if (n != nullptr && p->projectile != nullptr) {
             player_shoot_npc(p, p->projectile, n);
         }
         return;
@@ -302,6 +310,9 @@ void approach_npc(player* p)
     if (player_engage(p, &n->mob)) {
         n->mob.combat_delay = COMBAT_DELAY;
         m.combat_player = -1;
+        if (s->lua != nullptr) {
+            script_engine_attacknpc(s->lua, p, n);
+        }
         return;
     }
     if (path_done(&m) && !mob_within_range(&m, n->mob.x, n->mob.y, ENGAGE_RANGE)) {
@@ -349,6 +360,16 @@ void npc_engage(npc* n, player* p)
     }
     if (!mob_path_clear(&m, pm.x, pm.y, false)) {
         return;
+    }
+    server* s = m.server;
+    if (s->lua != nullptr) {
+        // The fight starts whatever the script answers, unless it took the
+        // NPC away.
+        uint16_t id = m.id;
+        script_engine_attackbynpc(s->lua, p, n);
+        if (s->npcs[id] != n) {
+            return;
+        }
     }
     player_send_message(p, "You are under attack!");
     player_send_sound(p, "underattack");
@@ -642,11 +663,12 @@ void player_shoot_npc(player* p, const projectile_config* projectile, npc* n)
     } else if (projectile->power != 0) {
         damage = static_cast<int>((projectile->power + 5) * server_random(s) / 10);
     }
+    auto target_id = static_cast<int16_t>(n->mob.id);
     if (projectile->power != 0) {
-        npc_damage(n, p, damage);
+        npc_damage(n, p, damage); // the death may run the script: n is not read again
     }
     p->shot_sprite = projectile->sprite;
-    p->shot_npc = static_cast<int16_t>(n->mob.id);
+    p->shot_npc = target_id;
     p->shot_player = -1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "codec.h"
 #include "combat.h"
+#include "duel.h"
 #include "inventory.h"
 #include "player.h"
 #include "prayer.h"
@@ -114,7 +115,9 @@ void player_die(player* p, player* killer)
         server_add_ground_item(s, owner, m.x, m.y, bones->id, 1, BONES_LIFETIME);
     }
     // A duel lost to the partner moves the stakes, not the inventory.
-    if (!duel_win) {
+    if (duel_win) {
+        duel_hand_over_stakes(p, killer);
+    } else {
         lose_items(p, killer);
     }
 

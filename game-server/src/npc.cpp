@@ -6,6 +6,7 @@
 #include "combat.h"
 #include "player.h"
 #include "protocol/outgoing.h"
+#include "script.h"
 #include "server.h"
 #include "util.h"
 #include "view.h"
@@ -306,6 +307,16 @@ void npc_die(npc* n, player* killer)
         }
         if (killer->script_busy || killer->multi_open) {
             return; // a script holds the killer: the NPC waits at 0 hitpoints
+        }
+        if (s->lua != nullptr) {
+            uint16_t id = m.id;
+            bool spared = script_engine_killnpc(s->lua, killer, n);
+            if (s->npcs[id] != n) {
+                return; // the script took the NPC away
+            }
+            if (spared && m.stat_cur[SKILL_HITS] != 0) {
+                return; // healed by the script: the death is called off
+            }
         }
         for (const npc_drop& drop : n->config->drops) {
             const item_config* item = server_item_config(s, drop.item);

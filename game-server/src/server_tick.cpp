@@ -232,8 +232,12 @@ void server_tick(server* s)
     //    walk, both before the players act on where they stand
     for (int i = 0; i < s->npc_high_water; i++) {
         npc* n = s->npcs[i];
-        if (n != nullptr && n->respawn_timer == 0) {
-            npc_process_combat(n);
+        if (n == nullptr || n->respawn_timer != 0) {
+            continue;
+        }
+        npc_process_combat(n);
+        // the round may run the script, which may take the NPC away
+        if (s->npcs[i] == n) {
             npc_process_movement(n);
         }
     }

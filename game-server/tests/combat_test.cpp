@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "codec.h"
 #include "combat.h"
 #include "npc.h"
 #include "player.h"
+#include "script.h"
 #include "server.h"
 #include "stat.h"
 #include "util.h"
 #include "view.h"
+#include "support/tempdir.h"
 #include "world_fixture.h"
 #include "zone.h"
 
@@ -620,6 +624,169 @@ TEST_F(CombatTest, LethalDamageKillsThePlayer)
     EXPECT_EQ(p->mob.stat_cur[SKILL_HITS], 10) << "dead and back with full levels";
     EXPECT_EQ(p->mob.x, 50);
     EXPECT_EQ(p->mob.y, 600);
+}
+
+// --- the script's say in a fight ---
+
+std::vector<std::string> g_events;
+
+// event(text): the script tells what it was called with.
+int native_event(lua_State* L)
+{
+    g_events.emplace_back(script_arg_string(L, 1));
+    return 0;
+}
+
+// set_hits(npc, hits): a script heals the NPC.
+int native_set_hits(lua_State* L)
+{
+    if (npc* n = script_npc(script_arg_int(L, 1))) {
+        n->mob.stat_cur[SKILL_HITS] = static_cast<uint8_t>(script_arg_int(L, 2));
+    }
+    return 0;
+}
+
+// stop_attack(player): the script calls the player's attack off.
+int native_stop_attack(lua_State* L)
+{
+    if (player* p = script_player(script_arg_int(L, 1))) {
+        p->mob.combat_npc = -1;
+    }
+    return 0;
+}
+
+// take_npc(npc): the NPC's slot is emptied, as deleting the NPC does (the
+// fixture keeps the record itself).
+int native_take_npc(lua_State* L)
+{
+    g_server.npcs[script_arg_int(L, 1)] = nullptr;
+    return 0;
+}
+
+const script_reg COMBAT_NATIVES[] = {
+    {"event", native_event},
+    {"set_hits", native_set_hits},
+    {"stop_attack", native_stop_attack},
+    {"take_npc", native_take_npc},
+};
+
+class CombatScript : public CombatTest {
+protected:
+    void SetUp() override
+    {
+        CombatTest::SetUp();
+        cwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        g_events.clear();
+    }
+
+    void TearDown() override
+    {
+        g_server.lua = nullptr;
+        L_.reset();
+        std::filesystem::current_path(cwd_);
+        CombatTest::TearDown();
+    }
+
+    void start(const std::string& text)
+    {
+        dir_.write("lua/script.lua", text);
+        testing::internal::CaptureStdout();
+        L_.reset(script_init(&g_server));
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(L_, nullptr);
+        script_register(L_.get(), COMBAT_NATIVES);
+        g_server.lua = L_.get();
+    }
+
+    tempdir dir_;
+    std::filesystem::path cwd_;
+    script_state_ptr L_;
+};
+
+TEST_F(CombatScript, TheScriptMayForbidAnAttackOnAPlayerOutsideDuels)
+{
+    start(R"(
+function script_engine_attackplayer(attacker, target)
+  event(string.format("attackplayer %d %d", attacker, target))
+  return false
+end
+)");
+    player* target = fighter(0, 100, WILD_Y);
+    player* attacker = fighter(1, 100, WILD_Y);
+    attacker->mob.combat_player = 0;
+    player_process_combat(attacker);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"attackplayer 1 0"}));
+    EXPECT_EQ(attacker->mob.combat_player, -1);
+    EXPECT_EQ(attacker->mob.in_combat, 0);
+
+    // Duel partners fight without asking.
+    attacker->in_duel = target->in_duel = 1;
+    attacker->duel_target = 0;
+    target->duel_target = 1;
+    attacker->mob.combat_player = 0;
+    player_process_combat(attacker);
+    EXPECT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(attacker->mob.in_combat, 1);
+}
+
+TEST_F(CombatScript, AKillTheScriptHealsIsCalledOff)
+{
+    start(R"(
+function script_engine_killnpc(player, npc, name, x, y)
+  event(string.format("killnpc %d %d %s", player, npc, name))
+  if name == "guard" then set_hits(npc, 3) end
+  return true
+end
+)");
+    g_server.npc_configs[NPC_GUARD].drops = {{ITEM_BRONZE_ARROWS, 2}};
+    g_server.npc_configs[NPC_GUARD].respawn = 50;
+    g_server.npc_configs[NPC_CHICKEN].respawn = 50;
+    player* p = fighter(0, 100, TOWN_Y);
+    npc* guard = monster(0, 100, TOWN_Y, NPC_GUARD, 1, 1, 5);
+    npc_damage(guard, p, 9);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"killnpc 0 0 guard"}));
+    EXPECT_EQ(guard->mob.stat_cur[SKILL_HITS], 3);
+    EXPECT_EQ(guard->respawn_timer, 0);
+    EXPECT_TRUE(g_server.ground_items.empty());
+
+    // True without a heal: the NPC dies all the same.
+    npc* chicken = monster(1, 100, TOWN_Y, NPC_CHICKEN, 1, 1, 5);
+    npc_damage(chicken, p, 9);
+    EXPECT_EQ(chicken->respawn_timer, 10);
+}
+
+TEST_F(CombatScript, TheScriptMayStopAShotOrTakeTheNpcAway)
+{
+    start(R"(
+function script_engine_rangenpc(player, npc, name)
+  event("rangenpc " .. name)
+  stop_attack(player)
+end
+function script_engine_attackbynpc(player, npc, name)
+  event("attackbynpc " .. name)
+  take_npc(npc)
+end
+)");
+    player* p = fighter(0, 100, TOWN_Y);
+    npc* n = monster(0, 103, TOWN_Y, NPC_CHICKEN, 1, 1, 5);
+    give(p, ITEM_BRONZE_ARROWS, 5);
+    p->projectile = &g_server.projectile_configs[0];
+    p->mob.combat_npc = 0;
+    player_process_combat(p);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"rangenpc chicken"}));
+    EXPECT_EQ(p->inventory[0].amount, 5) << "no shot";
+
+    // An NPC about to attack is taken away by the script: no fight starts.
+    npc* guard = monster(1, 101, TOWN_Y, NPC_GUARD, 1, 1, 5);
+    guard->mob.combat_player = 0;
+    p->hunted_by = 1;
+    step();
+    EXPECT_EQ(g_events.back(), "attackbynpc guard");
+    EXPECT_EQ(g_server.npcs[1], nullptr);
+    EXPECT_EQ(p->mob.in_combat, 0);
+    EXPECT_EQ(guard->mob.in_combat, 0);
+    EXPECT_EQ(n->mob.combat_player, -1) << "nobody was shot at";
 }
 
 } // namespace

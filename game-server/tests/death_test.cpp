@@ -209,19 +209,26 @@ TEST_F(DeathTest, AKillInAFightRewardsTheKillerAndTheDeadStartsAgain)
     EXPECT_NE(std::find(t.opcodes.begin(), t.opcodes.end(), OP_SRV_DEATH), t.opcodes.end());
 }
 
-TEST_F(DeathTest, ADuelLostToThePartnerDropsOnlyTheBones)
+TEST_F(DeathTest, ADuelLostToThePartnerMovesOnlyTheStakes)
 {
     player* winner = fighter(0, FIELD_X, FIELD_Y);
     player* p = fighter(1, FIELD_X, FIELD_Y);
     winner->in_duel = p->in_duel = 1;
     winner->duel_target = 1;
     p->duel_target = 0;
-    winner->duel_count = p->duel_count = 2;
+    winner->duel_count = 0;
+    p->duel_count = 2;
+    p->duel_stakes[0] = {SWORD, 1, 0};
+    p->duel_stakes[1] = {COINS, 9, 0};
     hold(p, {{SWORD, 1}, {GEM, 1}, {CROWN, 1}, {JUNK, 1}, {COINS, 9}});
     player_die(p, winner);
-    EXPECT_EQ(p->inv_count, 5);
-    ASSERT_EQ(g_server.ground_items.size(), 1u);
-    EXPECT_EQ(g_server.ground_items[0].item, BONES);
+    EXPECT_EQ(held(p), (std::vector<uint16_t>{GEM, CROWN, JUNK})) << "only the stakes leave";
+    ASSERT_EQ(lying(BONES).size(), 1u);
+    ASSERT_EQ(lying(SWORD).size(), 1u);
+    ASSERT_EQ(lying(COINS).size(), 1u);
+    EXPECT_EQ(lying(COINS)[0].amount, 9);
+    EXPECT_EQ(lying(COINS)[0].owner, winner->username);
+    EXPECT_EQ(g_server.ground_items.size(), 3u);
     for (player* q : {winner, p}) {
         EXPECT_EQ(q->in_duel, 0);
         EXPECT_EQ(q->duel_target, -1);
