@@ -103,6 +103,11 @@ void player_die(player* p, player* killer)
     p->action = 0;
     m.follow_player = -1;
     m.approach_npc = -1;
+    // A trade or duel screen open at death (poison needs no fight) closes
+    // for both sides.
+    if (p->trade_open || p->duel_open) {
+        player_close_interfaces(p);
+    }
     p->trading_player = -1;
     p->design_open = 0;
 

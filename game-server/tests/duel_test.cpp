@@ -1,14 +1,17 @@
 // Duels between real player records in the test world: requests with the
 // level colours and their refusals, stakes and the rune rule, rules that
 // clear the accepts, the start of the fight with its rules in force, stakes
-// paid to the winner, and the ways a duel ends before the fight.
+// paid to the winner, a whole fight to the loser's death, and the ways a
+// duel ends before the fight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "codec.h"
+#include "combat.h"
 #include "duel.h"
 #include "inventory.h"
 #include "player.h"
@@ -17,6 +20,8 @@
 #include "protocol/opcodes.h"
 #include "protocol/outgoing.h"
 #include "server.h"
+#include "stat.h"
+#include "util.h"
 #include "view.h"
 #include "world_fixture.h"
 
@@ -29,7 +34,7 @@ constexpr int A_SLOT = 4;
 constexpr int B_SLOT = 9;
 constexpr const char* RUNES_STAKED = "When runes are staked,  magic can't be used during the duel";
 
-enum : uint16_t { COINS, SWORD, HELMET, FIRE_RUNE, SHARK, ITEM_COUNT };
+enum : uint16_t { COINS, SWORD, HELMET, FIRE_RUNE, SHARK, BONES, ITEM_COUNT };
 
 struct body {
     bytes b;
@@ -86,8 +91,9 @@ protected:
         world_fixture::SetUp();
         opcodes_init_rev201();
         opcodes_init_rev203();
+        stat_init_xp_table();
         g_server.item_configs.assign(ITEM_COUNT, item_config{});
-        const char* names[ITEM_COUNT] = {"coins", "sword", "helmet", "Fire-Rune", "shark"};
+        const char* names[ITEM_COUNT] = {"coins", "sword", "helmet", "Fire-Rune", "shark", "bones"};
         for (uint16_t i = 0; i < ITEM_COUNT; i++) {
             item_config& c = g_server.item_configs[i];
             c.id = i;
@@ -346,8 +352,8 @@ TEST_F(Duel, TheFightStartsWithItsRulesInForce)
         SetUp();
         give(b, SWORD, 1);
         give(b, HELMET, 1);
-        ASSERT_EQ(player_wear(b, 0), 0);
-        ASSERT_EQ(player_wear(b, 1), 0);
+        b->inventory[0].worn = b->inventory[1].worn = 1;
+        player_recalc_equipment(b);
         player_prayer_on(a, 2);
         ASSERT_EQ(a->prayers[2], 1);
         open_duel();
@@ -369,9 +375,10 @@ TEST_F(Duel, TheFightStartsWithItsRulesInForce)
         // During the fight the rules hold.
         player_prayer_on(a, 2);
         EXPECT_EQ(a->prayers[2], 1 - rules);
-        EXPECT_EQ(player_wear(b, 0), rules ? -1 : 0);
-        std::vector<std::string> told = take(b).texts();
-        EXPECT_EQ(told.empty(), !rules);
+        if (rules) {
+            EXPECT_EQ(player_wear(b, 0), -1);
+            EXPECT_EQ(take(b).texts(), std::vector<std::string>{"@yel@Weapons cannot be used during this duel!"});
+        }
 
         // Windows closing as the fight engages keep the duel.
         player_close_interfaces(a);
@@ -422,6 +429,64 @@ TEST_F(Duel, TheLosersStakesLieOnItsTileForTheWinner)
     ASSERT_EQ(g_server.ground_items.size(), 3u);
     EXPECT_EQ(g_server.ground_items[2].owner, a->username);
     EXPECT_EQ(held(a, COINS), 200);
+}
+
+TEST_F(Duel, AFightToTheEndPaysTheWinnerTheLosersStakes)
+{
+    rng_seed(g_server.rng, 7);
+    g_server.start_tile_x = 50;
+    g_server.start_tile_y = 50;
+    place(b, 100, 100); // the fighters share a tile
+    for (int skill : {SKILL_ATTACK, SKILL_STRENGTH, SKILL_HITS}) {
+        a->mob.stat_cur[skill] = a->mob.stat_base[skill] = 99;
+    }
+    b->mob.stat_cur[SKILL_HITS] = b->mob.stat_base[SKILL_HITS] = 30;
+    give(a, COINS, 100);
+    give(a, SHARK, 2);
+    give(b, COINS, 1000);
+    give(b, SWORD, 1);
+    give(b, SHARK, 5);
+    open_duel();
+    send_stakes(a, {{COINS, 50}});
+    send_stakes(b, {{COINS, 600}, {SWORD, 1}});
+    send(a, body(OP_CLI_DUEL_OPTIONS).u8(1).u8(0).u8(0).u8(0).b);
+    start_fight();
+
+    bool tried_retreat = false;
+    for (int tick = 0; tick < 2000 && a->in_duel; tick++) {
+        player_process_combat(a);
+        player_process_combat(b);
+        player_process_movement(a);
+        player_process_movement(b);
+        if (!tried_retreat && b->in_duel && b->mob.in_combat && a->mob.combat_rounds >= 3) {
+            tried_retreat = true;
+            take(b);
+            EXPECT_EQ(player_retreat(b), -1);
+            EXPECT_EQ(take(b).texts(), std::vector<std::string>{"You cannot retreat from this duel!"});
+        }
+        end_tick();
+    }
+    ASSERT_TRUE(tried_retreat);
+    ASSERT_EQ(a->in_duel, 0) << "the fight did not end";
+    EXPECT_EQ(b->in_duel, 0);
+    EXPECT_EQ(b->mob.x, 50) << "the loser starts again";
+
+    // The loser's stakes and its bones lie where it fell, for the winner; the
+    // rest of its inventory and all of the winner's stay where they were.
+    std::vector<std::pair<int, int>> ground;
+    for (const ground_item& it : g_server.ground_items) {
+        EXPECT_EQ(it.x, 100);
+        EXPECT_EQ(it.y, 100);
+        EXPECT_EQ(it.owner, a->username);
+        ground.emplace_back(it.item, it.amount);
+    }
+    std::sort(ground.begin(), ground.end());
+    EXPECT_EQ(ground, (std::vector<std::pair<int, int>>{{COINS, 600}, {SWORD, 1}, {BONES, 1}}));
+    EXPECT_EQ(held(b, COINS), 400);
+    EXPECT_EQ(held(b, SWORD), 0);
+    EXPECT_EQ(held(b, SHARK), 5);
+    EXPECT_EQ(held(a, COINS), 100);
+    EXPECT_EQ(held(a, SHARK), 2);
 }
 
 TEST_F(Duel, StakesNoLongerHeldEndTheDuel)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "codec.h"
+#include "death.h"
 #include "inventory.h"
 #include "player.h"
 #include "protocol/incoming.h"
@@ -49,7 +50,7 @@ constexpr uint8_t REVISION = 177;            // keeps the internal opcodes on th
 constexpr int A_SLOT = 4;
 constexpr int B_SLOT = 9;
 
-enum : uint16_t { COINS, SWORD, CURSED_RING, SHARK, ITEM_COUNT };
+enum : uint16_t { COINS, SWORD, CURSED_RING, SHARK, BONES, ITEM_COUNT };
 
 // A client message body, field by field.
 struct body {
@@ -107,7 +108,7 @@ protected:
         opcodes_init_rev201();
         opcodes_init_rev203();
         g_server.item_configs.assign(ITEM_COUNT, item_config{});
-        const char* names[ITEM_COUNT] = {"coins", "sword", "cursed ring", "shark"};
+        const char* names[ITEM_COUNT] = {"coins", "sword", "cursed ring", "shark", "bones"};
         for (uint16_t i = 0; i < ITEM_COUNT; i++) {
             item_config& c = g_server.item_configs[i];
             c.id = i;
@@ -575,6 +576,24 @@ TEST_F(Trade, APartnerWhoLogsOutClosesTheOtherWindow)
     EXPECT_EQ(to_a.opcodes(), bytes{OP_SRV_TRADE_CLOSE});
     EXPECT_EQ(a->trading_player, -1);
     EXPECT_EQ(held(a, COINS), 0);
+}
+
+TEST_F(Trade, APartnerWhoDiesClosesTheOtherWindow)
+{
+    g_server.start_tile_x = 50;
+    g_server.start_tile_y = 50;
+    give(a, COINS, 10);
+    open_trade();
+    send_offer(a, {{COINS, 10}});
+    trade_accept(b);
+    take(b);
+    player_die(a, nullptr); // poisoned, say: no fight closed the window first
+    sent to_b = take(b);
+    EXPECT_EQ(to_b.texts(), std::vector<std::string>{"Other player has declined trade"});
+    EXPECT_EQ(to_b.opcodes(), bytes{OP_SRV_TRADE_CLOSE});
+    EXPECT_EQ(a->trade_open | b->trade_open, 0);
+    EXPECT_EQ(b->trading_player, -1);
+    EXPECT_EQ(a->trade_count, 0);
 }
 
 TEST_F(Trade, AStrangerInTheOldPartnersSlotIsNoPartner)
