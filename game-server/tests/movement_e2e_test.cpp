@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "protocol/login.h"
 #include "protocol/opcodes.h"
 #include "sample_world.h"
@@ -187,6 +189,50 @@ TEST_F(MovementEndToEnd, AWatcherSeesEveryStepAndTheWalkerLeave)
     }
     EXPECT_EQ(own.x, START_X);
     EXPECT_EQ(own.y, START_Y - 17);
+}
+
+} // namespace
+
+namespace {
+
+// The tile stored for a character, read straight from the database file.
+std::pair<int, int> stored_tile(const std::filesystem::path& db, const std::string& name)
+{
+    sqlite3* conn = nullptr;
+    std::pair<int, int> tile{-1, -1};
+    if (sqlite3_open(db.c_str(), &conn) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(conn, "SELECT x, y FROM players WHERE lower(username) = lower(?)", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                tile = {sqlite3_column_int(st, 0), sqlite3_column_int(st, 1)};
+            }
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close(conn);
+    return tile;
+}
+
+// A stop by SIGTERM keeps what was done since the last periodic save: the
+// logged-in walker's new tile is in the database once the server has ended.
+TEST_F(MovementEndToEnd, AStopSavesEveryLoggedInPlayer)
+{
+    opcodes_init_rev203();
+    test_client walker(key);
+    log_in(&walker, "walker");
+    std::vector<uint8_t> walk = {START_X >> 8, START_X & 0xFF, (START_Y - 1) >> 8, (START_Y - 1) & 0xFF, 0,
+                                 static_cast<uint8_t>(-4)};
+    ASSERT_TRUE(walker.send(client_opcode(OP_CLI_WALK_TILE), walk));
+    seen own;
+    for (int tick = 0; tick < 40 && own.y != START_Y - 5; tick++) {
+        own = next_movement(&walker);
+    }
+    ASSERT_EQ(own.y, START_Y - 5);
+
+    EXPECT_EQ(server.stop(), 0) << server.output();
+    EXPECT_NE(server.stdout_text().find("done"), std::string::npos) << server.output();
+    EXPECT_EQ(stored_tile(dir.file("players.sqlite"), "walker"), std::make_pair(START_X, START_Y - 5));
 }
 
 } // namespace
