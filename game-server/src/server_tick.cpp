@@ -1,6 +1,7 @@
 // One step of the world: the phases of a tick, in order.
 #include <cstdio>
 
+#include "action.h"
 #include "codec.h"
 #include "combat.h"
 #include "death.h"
@@ -62,6 +63,9 @@ void process_player(server* s, player* p)
     }
     // the fight first: a round this tick holds the fighter on its tile
     player_process_combat(p);
+    // then the pending action, before the walk: one that runs this tick stops
+    // the player where it stands
+    player_process_action(p);
     player_process_movement(p);
     // after movement: the script sees where the player ended up this tick
     if (s->lua != nullptr) {

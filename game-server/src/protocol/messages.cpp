@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "action.h"
 #include "bank.h"
 #include "buffer.h"
 #include "codec.h"
@@ -42,32 +43,6 @@ constexpr uint8_t SPELL_PLAYER = 1;
 constexpr uint8_t SPELL_MOB = 2;                 // a player or an NPC
 constexpr uint8_t SPELL_GROUND_ITEM = 3;
 constexpr uint8_t SPELL_LOC = 5;
-
-// Pending action kinds.
-enum action_kind : uint8_t {
-    ACTION_NONE,
-    ACTION_NPC_ATTACK,
-    ACTION_NPC_USEWITH,
-    ACTION_NPC_TALK,
-    ACTION_NPC_CAST,
-    ACTION_INV_DROP,
-    ACTION_INV_OP1,
-    ACTION_INV_USEWITH,
-    ACTION_INV_CAST,
-    ACTION_ITEM_TAKE,
-    ACTION_ITEM_USEWITH,
-    ACTION_ITEM_CAST,
-    ACTION_PLAYER_ATTACK,
-    ACTION_PLAYER_CAST,
-    ACTION_BOUND_OP1,
-    ACTION_BOUND_OP2,
-    ACTION_BOUND_USEWITH,
-    ACTION_LOC_USEWITH,
-    ACTION_LOC_OP1,
-    ACTION_LOC_OP2,
-    ACTION_SELF_CAST,
-    ACTION_LOC_CAST,
-};
 
 // Fields of one message, read front to back. A read past the end returns 0
 // and sets `failed`; a case checks it before it acts.
