@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "action.h"
+#include "admin.h"
 #include "bank.h"
 #include "buffer.h"
 #include "codec.h"
@@ -778,6 +779,7 @@ void on_admin_command(player* p, const uint8_t* msg, size_t len)
     size_t n = len - 1 < ADMIN_COMMAND_MAX ? len - 1 : ADMIN_COMMAND_MAX;
     std::memcpy(line, msg + 1, n);
     player_log(p, "OP_CLI_ADMIN_COMMAND %s\n", line);
+    admin_process_command(p, line);
 }
 
 void on_answer_multi(player* p, const uint8_t* msg, size_t len)
