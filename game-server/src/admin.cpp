@@ -27,6 +27,7 @@ namespace {
 constexpr size_t ITEM_MESSAGE_SIZE = 64;     // "No such item: %s"
 constexpr size_t STAT_MESSAGE_SIZE = 32;     // "Unknown stat name: %s"
 constexpr size_t TIME_MESSAGE_SIZE = 128;    // the three "time" lines
+constexpr size_t DURATION_SIZE = 64;         // "136 years 11 months 29 days 23 hours 59 minutes"
 constexpr size_t VAR_MESSAGE_SIZE = 64;      // "@que@%s=%d"
 constexpr size_t NOTE_SIZE = 96;             // other answers naming an argument
 
@@ -163,7 +164,7 @@ uint32_t seconds_between(int64_t from, int64_t to)
 
 void tell_duration(player* p, const char* format, uint32_t seconds)
 {
-    char duration[TIME_MESSAGE_SIZE];
+    char duration[DURATION_SIZE];
     format_duration(seconds, duration, sizeof(duration));
     char text[TIME_MESSAGE_SIZE];
     std::snprintf(text, sizeof(text), format, duration);

@@ -3,6 +3,7 @@
 // (for bans and saves) the database in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -86,6 +87,14 @@ protected:
 
     void TearDown() override
     {
+        // NPCs the commands spawned belong to the world, not to the fixture
+        for (int i = 0; i < MAX_NPC_SLOTS; i++) {
+            npc* n = g_server.npcs[i];
+            bool owned = std::any_of(npcs_.begin(), npcs_.end(), [n](const auto& u) { return u.get() == n; });
+            if (n != nullptr && !owned) {
+                delete n;
+            }
+        }
         database_close(&g_server.database);
         fs::current_path(cwd_);
         g_server.entity_configs.clear();
@@ -530,8 +539,6 @@ TEST_F(AdminTest, AddnpcSpawnsOnTheTypingPlayersTile)
     EXPECT_EQ(n->mob.x, admin->mob.x);
     EXPECT_EQ(n->mob.y, admin->mob.y);
     EXPECT_TRUE(zone_npc_at(&g_server, admin->mob.x, admin->mob.y, false));
-    g_server.npcs[slot] = nullptr;
-    delete n;
 }
 
 // The reload runs the old script's shutdown, starts the script again and
