@@ -87,12 +87,12 @@ void tell(player* p, const char* text)
     player_send_message(p, text);
 }
 
-// "<format with one %s>" filled with an argument and cut to size.
+// A format with one %s, filled with an argument and cut to size bytes
+// (at most NOTE_SIZE).
 void tell_about(player* p, size_t size, const char* format, const std::string& arg)
 {
-    char text[NOTE_SIZE > ITEM_MESSAGE_SIZE ? NOTE_SIZE : ITEM_MESSAGE_SIZE];
-    size = size < sizeof(text) ? size : sizeof(text);
-    std::snprintf(text, size, format, arg.c_str());
+    char text[NOTE_SIZE];
+    std::snprintf(text, size < sizeof(text) ? size : sizeof(text), format, arg.c_str());
     player_send_message(p, text);
 }
 
