@@ -17,6 +17,7 @@
 #include "protocol/incoming.h"
 #include "protocol/opcodes.h"
 #include "protocol/outgoing.h"
+#include "queued_messages.h"
 #include "server.h"
 #include "tempdir.h"
 
@@ -28,30 +29,6 @@ using bytes = std::vector<uint8_t>;
 
 constexpr uint8_t REVISION = 177;            // untranslated, no cipher; online world 99
 constexpr uint8_t ONLINE = 99;
-
-// The bodies queued in a player's output buffer, opcode first; the buffer is
-// emptied.
-std::vector<bytes> take(player* p)
-{
-    std::vector<bytes> out;
-    size_t pos = 0;
-    while (pos + 2 <= p->output_len) {
-        const uint8_t* f = p->output + pos;
-        size_t n = f[0] < 160 ? f[0] : (f[0] - 160u) * 256u + f[1];
-        bytes body;
-        if (n < 160) {
-            body.assign(f + 2, f + 1 + n); // the last byte travels in the length field
-            body.push_back(f[1]);
-            pos += n + 1;
-        } else {
-            body.assign(f + 2, f + 2 + n);
-            pos += n + 2;
-        }
-        out.push_back(body);
-    }
-    p->output_len = 0;
-    return out;
-}
 
 bytes status(uint64_t name, uint8_t world)
 {
@@ -225,19 +202,19 @@ TEST_F(Contacts, AddingAFriendTellsBothSides)
 
     // Online and listing p back: each hears of the other.
     player_add_friend(p, fan->username);
-    EXPECT_EQ(take(p), std::vector<bytes>{status(fan->username, ONLINE)});
-    EXPECT_EQ(take(fan), std::vector<bytes>{status(p->username, ONLINE)});
+    EXPECT_EQ(take_messages(p), std::vector<bytes>{status(fan->username, ONLINE)});
+    EXPECT_EQ(take_messages(fan), std::vector<bytes>{status(p->username, ONLINE)});
 
     // Online but hiding from p: p hears nothing, and shy, who does not list
     // p, is not told either.
     player_add_friend(p, shy->username);
-    EXPECT_TRUE(take(p).empty());
-    EXPECT_TRUE(take(shy).empty());
+    EXPECT_TRUE(take_messages(p).empty());
+    EXPECT_TRUE(take_messages(shy).empty());
 
     // Not online: p is told the friend is offline.
     uint64_t away = encode_username("away");
     player_add_friend(p, away);
-    EXPECT_EQ(take(p), std::vector<bytes>{status(away, 0)});
+    EXPECT_EQ(take_messages(p), std::vector<bytes>{status(away, 0)});
 }
 
 TEST_F(Contacts, RemovingAFriendTellsItOnlyWithPrivateChatOff)
@@ -250,14 +227,14 @@ TEST_F(Contacts, RemovingAFriendTellsItOnlyWithPrivateChatOff)
 
     p->block_private = 0;
     player_remove_friend(p, fan->username);
-    EXPECT_TRUE(take(fan).empty());
+    EXPECT_TRUE(take_messages(fan).empty());
 
     player_add_friend(p, fan->username);
     quiet();
     p->block_private = 1;
     player_remove_friend(p, fan->username);
-    EXPECT_EQ(take(fan), std::vector<bytes>{status(p->username, 0)});
-    EXPECT_TRUE(take(p).empty());
+    EXPECT_EQ(take_messages(fan), std::vector<bytes>{status(p->username, 0)});
+    EXPECT_TRUE(take_messages(p).empty());
     // From now on the fan sees p offline.
     EXPECT_EQ(player_friend_world(fan, p->username), 0);
 }
@@ -272,24 +249,24 @@ TEST_F(Contacts, IgnoringHidesThePlayerUnlessItIsHiddenAlready)
     // Private chat off: the ignored fan is told p went offline, and after
     // the ignore goes it is told p is back.
     player_add_ignore(p, fan->username);
-    EXPECT_EQ(take(fan), std::vector<bytes>{status(p->username, 0)});
+    EXPECT_EQ(take_messages(fan), std::vector<bytes>{status(p->username, 0)});
     player_remove_ignore(p, fan->username);
-    EXPECT_EQ(take(fan), std::vector<bytes>{status(p->username, ONLINE)});
+    EXPECT_EQ(take_messages(fan), std::vector<bytes>{status(p->username, ONLINE)});
 
     // Private chat on and the fan no friend of p: it sees p offline already,
     // so nobody is sent anything either way.
     p->block_private = 1;
     player_add_ignore(p, fan->username);
-    EXPECT_TRUE(take(fan).empty());
-    EXPECT_TRUE(take(p).empty());
+    EXPECT_TRUE(take_messages(fan).empty());
+    EXPECT_TRUE(take_messages(p).empty());
     player_remove_ignore(p, fan->username);
-    EXPECT_TRUE(take(fan).empty());
+    EXPECT_TRUE(take_messages(fan).empty());
 
     // Private chat on but the fan a friend of p: it is told.
     player_add_friend(p, fan->username);
     quiet();
     player_add_ignore(p, fan->username);
-    EXPECT_EQ(take(fan), std::vector<bytes>{status(p->username, 0)});
+    EXPECT_EQ(take_messages(fan), std::vector<bytes>{status(p->username, 0)});
 }
 
 // Turning private chat off hides the player from strangers who list it and
@@ -306,14 +283,14 @@ TEST_F(Contacts, PrivacyChangeIsRelayedToStrangersOnly)
 
     send(p, {OP_CLI_PRIVACY_SETTINGS, 0, 1, 0, 0});
     EXPECT_EQ(p->block_private, 1);
-    EXPECT_EQ(take(stranger), std::vector<bytes>{status(p->username, 0)});
-    EXPECT_TRUE(take(pal).empty());
+    EXPECT_EQ(take_messages(stranger), std::vector<bytes>{status(p->username, 0)});
+    EXPECT_TRUE(take_messages(pal).empty());
     EXPECT_EQ(player_friend_world(stranger, p->username), 0);
     EXPECT_EQ(player_friend_world(pal, p->username), ONLINE);
 
     send(p, {OP_CLI_PRIVACY_SETTINGS, 0, 0, 0, 0});
-    EXPECT_EQ(take(stranger), std::vector<bytes>{status(p->username, ONLINE)});
-    EXPECT_TRUE(take(pal).empty());
+    EXPECT_EQ(take_messages(stranger), std::vector<bytes>{status(p->username, ONLINE)});
+    EXPECT_TRUE(take_messages(pal).empty());
 }
 
 TEST_F(Contacts, VariablesIgnoreCaseAndZeroRemoves)

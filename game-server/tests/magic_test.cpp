@@ -11,6 +11,7 @@
 #include "magic.h"
 #include "player.h"
 #include "protocol/opcodes.h"
+#include "queued_messages.h"
 #include "server.h"
 #include "util.h"
 
@@ -34,38 +35,11 @@ enum : uint16_t {
     ITEM_COUNT = 40,
 };
 
-// The message bodies queued in the player's output, opcode first; the
-// buffer is emptied.
-std::vector<bytes> take(player* p)
-{
-    std::vector<bytes> out;
-    size_t pos = 0;
-    while (pos + 2 <= p->output_len) {
-        const uint8_t* f = p->output + pos;
-        size_t n = f[0] < 160 ? f[0] : (f[0] - 160u) * 256u + f[1];
-        bytes body;
-        if (n == 1) {
-            body = {f[1]};
-            pos += 2;
-        } else if (n < 160) {
-            body.assign(f + 2, f + 1 + n); // the last byte travels in the length field
-            body.push_back(f[1]);
-            pos += n + 1;
-        } else {
-            body.assign(f + 2, f + 2 + n);
-            pos += n + 2;
-        }
-        out.push_back(body);
-    }
-    p->output_len = 0;
-    return out;
-}
-
 // The queued messages as text: "message: ..." and "sound: ...".
 std::vector<std::string> said(player* p)
 {
     std::vector<std::string> out;
-    for (const bytes& b : take(p)) {
+    for (const bytes& b : take_messages(p)) {
         std::string text(b.begin() + 1, b.end());
         if (b[0] == OP_SRV_MESSAGE) {
             out.push_back("message: " + text);
@@ -259,7 +233,7 @@ TEST_F(Magic, TimerMakesTheCasterWait)
     g_server.players_online = 0;
     p->login_state = LOGIN_STATE_LOGGED_IN;
     EXPECT_EQ(p->spell_delay, 0);
-    take(p.get());
+    take_messages(p.get());
     EXPECT_TRUE(player_can_cast(p.get(), &spell));
 
     // With the timer off the delay is kept but never waited for.

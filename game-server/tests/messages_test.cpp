@@ -14,6 +14,7 @@
 #include "player.h"
 #include "protocol/incoming.h"
 #include "protocol/opcodes.h"
+#include "queued_messages.h"
 #include "server.h"
 #include "stat.h"
 #include "zone.h"
@@ -22,50 +23,8 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-void push16(bytes* b, int v)
-{
-    b->push_back(static_cast<uint8_t>(v >> 8));
-    b->push_back(static_cast<uint8_t>(v));
-}
-
-void push32(bytes* b, uint32_t v)
-{
-    push16(b, static_cast<int>(v >> 16));
-    push16(b, static_cast<int>(v & 0xFFFF));
-}
-
-void push64(bytes* b, uint64_t v)
-{
-    push32(b, static_cast<uint32_t>(v >> 32));
-    push32(b, static_cast<uint32_t>(v));
-}
-
-// A body built from an opcode and fields: {opcode, 'w', 16-bit, 'b', byte ...}
-// is clumsy, so bodies are built with these small helpers.
-struct body {
-    bytes b;
-    explicit body(uint8_t opcode) : b{opcode} {}
-    body& u8(int v)
-    {
-        b.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    body& u16(int v)
-    {
-        push16(&b, v);
-        return *this;
-    }
-    body& u32(uint32_t v)
-    {
-        push32(&b, v);
-        return *this;
-    }
-    body& u64(uint64_t v)
-    {
-        push64(&b, v);
-        return *this;
-    }
-};
+// Bodies are built field by field: body(OP).u16(x).u8(y).b
+using body = message_body;
 
 // Everything a case may change, so a dropped message can be shown to change
 // nothing.
@@ -503,44 +462,6 @@ TEST_F(Messages, PrivacyReadsTheOldLeadingByte)
     EXPECT_EQ(p->block_duel, 1);
 }
 
-// The one message queued for a player, unframed.
-bytes only_message(const player* q)
-{
-    EXPECT_GE(q->output_len, 2);
-    if (q->output_len < 2) {
-        return {};
-    }
-    size_t n = q->output[0];
-    EXPECT_EQ(n + 1, q->output_len) << "one short frame";
-    bytes b(q->output + 2, q->output + q->output_len);
-    b.push_back(q->output[1]);
-    return b;
-}
-
-// Every message queued for a player, unframed, opcode first; the output is
-// emptied.
-std::vector<bytes> take_frames(player* q)
-{
-    std::vector<bytes> out;
-    size_t pos = 0;
-    while (pos + 2 <= q->output_len) {
-        const uint8_t* f = q->output + pos;
-        size_t n = f[0] < 160 ? f[0] : (f[0] - 160u) * 256u + f[1];
-        bytes b;
-        if (f[0] < 160) {
-            b.assign(f + 2, f + 1 + n);
-            b.push_back(f[1]);
-            pos += n + 1;
-        } else {
-            b.assign(f + 2, f + 2 + n);
-            pos += n + 2;
-        }
-        out.push_back(b);
-    }
-    q->output_len = 0;
-    return out;
-}
-
 std::vector<uint8_t> opcodes_of(const std::vector<bytes>& frames)
 {
     std::vector<uint8_t> out;
@@ -775,14 +696,14 @@ TEST_F(Messages, FirstDesignGivesTheKitOfTheRevision)
     EXPECT_EQ(p->inventory[3].id, 4);
     EXPECT_EQ(p->xp[SKILL_ATTACK], 700);
     EXPECT_EQ(p->xp[SKILL_HITS], 3000);
-    std::vector<uint8_t> sent = opcodes_of(take_frames(p));
+    std::vector<uint8_t> sent = opcodes_of(take_messages(p));
     EXPECT_NE(std::find(sent.begin(), sent.end(), OP_SRV_STATS), sent.end());
 
     p->design_open = 1;
     send(design);
     EXPECT_EQ(p->inv_count, 4);
     EXPECT_EQ(p->xp[SKILL_ATTACK], 700);
-    sent = opcodes_of(take_frames(p));
+    sent = opcodes_of(take_messages(p));
     EXPECT_EQ(std::find(sent.begin(), sent.end(), OP_SRV_STATS), sent.end());
 
     // A class without a kit still gets its stats.
@@ -794,7 +715,7 @@ TEST_F(Messages, FirstDesignGivesTheKitOfTheRevision)
     process_game_packet(other, no_kit.data(), no_kit.size());
     EXPECT_EQ(other->inv_count, 0);
     EXPECT_EQ(other->rpg_class, 5);
-    sent = opcodes_of(take_frames(other));
+    sent = opcodes_of(take_messages(other));
     EXPECT_NE(std::find(sent.begin(), sent.end(), OP_SRV_STATS), sent.end());
 
     // Newer clients send no class byte and all get the same kit.
@@ -834,7 +755,7 @@ TEST_F(Messages, WalkingAndShopCloseCloseTheWindows)
     EXPECT_EQ(p->bank_open, 0);
     EXPECT_EQ(p->trade_open, 0);
     EXPECT_EQ(p->trading_player, -1);
-    EXPECT_EQ(opcodes_of(take_frames(p)), (std::vector<uint8_t>{OP_SRV_BANK_CLOSE, OP_SRV_TRADE_CLOSE}));
+    EXPECT_EQ(opcodes_of(take_messages(p)), (std::vector<uint8_t>{OP_SRV_BANK_CLOSE, OP_SRV_TRADE_CLOSE}));
 
     // A walk that is refused closes nothing.
     p->bank_open = 1;
@@ -848,7 +769,7 @@ TEST_F(Messages, WalkingAndShopCloseCloseTheWindows)
     send(body(OP_CLI_SHOP_CLOSE).b);
     EXPECT_EQ(p->open_shop, nullptr);
     EXPECT_EQ(p->bank_open, 0);
-    EXPECT_EQ(opcodes_of(take_frames(p)), std::vector<uint8_t>{OP_SRV_BANK_CLOSE});
+    EXPECT_EQ(opcodes_of(take_messages(p)), std::vector<uint8_t>{OP_SRV_BANK_CLOSE});
     g_server.shop_configs.clear();
 }
 

@@ -11,44 +11,12 @@
 #include "player.h"
 #include "protocol/opcodes.h"
 #include "protocol/outgoing.h"
+#include "queued_messages.h"
 #include "server.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
-
-// The message bodies queued in the player's output, unframed.
-std::vector<bytes> queued(const player* p)
-{
-    std::vector<bytes> out;
-    size_t pos = 0;
-    while (pos + 2 <= p->output_len) {
-        const uint8_t* f = p->output + pos;
-        size_t n = f[0] < 160 ? f[0] : (f[0] - 160u) * 256u + f[1];
-        bytes body;
-        if (n == 1) {
-            body = {f[1]};
-            pos += 2;
-        } else if (n < 160) {
-            body.assign(f + 2, f + 2 + n - 1);
-            body.push_back(f[1]);
-            pos += n + 1;
-        } else {
-            body.assign(f + 2, f + 2 + n);
-            pos += n + 2;
-        }
-        out.push_back(body);
-    }
-    EXPECT_EQ(pos, p->output_len) << "output ends inside a frame";
-    return out;
-}
-
-bytes only_message(const player* p)
-{
-    std::vector<bytes> all = queued(p);
-    EXPECT_EQ(all.size(), 1u);
-    return all.empty() ? bytes{} : all[0];
-}
 
 class Outgoing : public ::testing::Test {
 protected:
@@ -193,7 +161,7 @@ TEST_F(Outgoing, LogoutMarksForRemovalAndDesignOpensTheScreen)
     EXPECT_EQ(p->removal, 1);
     ASSERT_EQ(player_send_design(p), 0);
     EXPECT_EQ(p->design_open, 1);
-    std::vector<bytes> all = queued(p);
+    std::vector<bytes> all = queued_messages(p);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0], bytes{9});
     EXPECT_EQ(all[1], bytes{239});
@@ -250,7 +218,7 @@ TEST_F(Outgoing, InventoryFlagsWornItemsAndPacksStackAmounts)
     p->output_len = 0;
     ASSERT_EQ(player_send_inventory_slot(p, 0), 0);
     ASSERT_EQ(player_send_inventory_slot(p, 2), 0);
-    std::vector<bytes> all = queued(p);
+    std::vector<bytes> all = queued_messages(p);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0], (bytes{213, 0, 0x80, 0x00}));
     EXPECT_EQ(all[1], (bytes{213, 2, 0x00, 0x01, 5}));
@@ -382,7 +350,7 @@ TEST_F(Outgoing, FriendStatusOnlyForListedNamesNotBlockingUs)
 
     ASSERT_EQ(player_send_friend_online(p, other->username), 0);
     ASSERT_EQ(player_send_friend_offline(p, other->username), 0);
-    std::vector<bytes> all = queued(p);
+    std::vector<bytes> all = queued_messages(p);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0], (bytes{24, 0, 0, 0, 0, 0, 0, 0x03, 0xE9, 99}));
     EXPECT_EQ(all[1], (bytes{24, 0, 0, 0, 0, 0, 0, 0x03, 0xE9, 0}));
@@ -405,7 +373,7 @@ TEST_F(Outgoing, PrivateMessagesCarryAnIdOrTheOldAlphabet)
     g_server.private_message_id = 0;
     ASSERT_EQ(player_send_private_message(p, 0x0102, packed, 1), 0);
     ASSERT_EQ(player_send_private_message(p, 0x0102, packed, 1), 0);
-    std::vector<bytes> all = queued(p);
+    std::vector<bytes> all = queued_messages(p);
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0], (bytes{28, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 1, packed[0]}));
     EXPECT_EQ(all[1][12], 2); // the next id
@@ -435,7 +403,7 @@ TEST_F(Outgoing, SystemMessageFormsByRevision)
     p->output_len = 0;
     p->revision = 119;
     ASSERT_EQ(player_send_system_message(p, "reboot"), 0);
-    std::vector<bytes> all = queued(p);
+    std::vector<bytes> all = queued_messages(p);
     ASSERT_EQ(all.size(), 4u);
     const char* colours[] = {"@red@", "@yel@", "@gre@", "@cya@"};
     for (int i = 0; i < 4; i++) {
@@ -456,8 +424,8 @@ TEST_F(Outgoing, BroadcastReachesOnlyLoggedInPlayers)
     waiting->login_state = LOGIN_STATE_LOGGING_IN;
     player* other = add_player(7, 177);
     server_send_system_message("hello");
-    EXPECT_EQ(queued(p).size(), 1u);
-    EXPECT_EQ(queued(other).size(), 1u);
+    EXPECT_EQ(queued_messages(p).size(), 1u);
+    EXPECT_EQ(queued_messages(other).size(), 1u);
     EXPECT_EQ(waiting->output_len, 0);
 }
 

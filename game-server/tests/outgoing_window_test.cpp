@@ -12,6 +12,7 @@
 #include "player.h"
 #include "protocol/opcodes.h"
 #include "protocol/outgoing.h"
+#include "queued_messages.h"
 #include "server.h"
 #include "world_fixture.h"
 
@@ -21,33 +22,8 @@ using bytes = std::vector<uint8_t>;
 
 constexpr uint8_t REVISION = 177;            // a revision that keeps the internal opcodes
 
-// Builds expected bodies field by field.
-struct expect {
-    bytes b;
-    explicit expect(uint8_t opcode) : b{opcode} {}
-    expect& u8(int v)
-    {
-        b.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    expect& u16(int v)
-    {
-        return u8(v >> 8).u8(v);
-    }
-    expect& u32(uint32_t v)
-    {
-        return u16(static_cast<int>(v >> 16)).u16(static_cast<int>(v & 0xFFFF));
-    }
-    expect& u64(uint64_t v)
-    {
-        return u32(static_cast<uint32_t>(v >> 32)).u32(static_cast<uint32_t>(v));
-    }
-    expect& text(const char* s)
-    {
-        b.insert(b.end(), s, s + std::strlen(s));
-        return *this;
-    }
-};
+// Expected bodies are built field by field.
+using expect = message_body;
 
 class Windows : public world_fixture {
 protected:

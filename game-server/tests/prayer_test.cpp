@@ -9,6 +9,7 @@
 #include "player.h"
 #include "prayer.h"
 #include "protocol/opcodes.h"
+#include "queued_messages.h"
 #include "server.h"
 #include "stat.h"
 
@@ -16,36 +17,10 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-// The message bodies queued in the player's output, opcode first.
-std::vector<bytes> queued(const player* p)
-{
-    std::vector<bytes> out;
-    size_t pos = 0;
-    while (pos + 2 <= p->output_len) {
-        const uint8_t* f = p->output + pos;
-        size_t n = f[0] < 160 ? f[0] : (f[0] - 160u) * 256u + f[1];
-        bytes body;
-        if (n == 1) {
-            body = {f[1]};
-            pos += 2;
-        } else if (n < 160) {
-            // the last byte travels in the length field
-            body.assign(f + 2, f + 1 + n);
-            body.push_back(f[1]);
-            pos += n + 1;
-        } else {
-            body.assign(f + 2, f + 2 + n);
-            pos += n + 2;
-        }
-        out.push_back(body);
-    }
-    return out;
-}
-
 int count_opcode(const player* p, uint8_t opcode)
 {
     int n = 0;
-    for (const bytes& b : queued(p)) {
+    for (const bytes& b : queued_messages(p)) {
         n += !b.empty() && b[0] == opcode ? 1 : 0;
     }
     return n;
@@ -53,13 +28,7 @@ int count_opcode(const player* p, uint8_t opcode)
 
 std::vector<std::string> chat_lines(const player* p)
 {
-    std::vector<std::string> out;
-    for (const bytes& b : queued(p)) {
-        if (!b.empty() && b[0] == OP_SRV_MESSAGE) {
-            out.emplace_back(b.begin() + 1, b.end());
-        }
-    }
-    return out;
+    return message_texts(queued_messages(p), OP_SRV_MESSAGE);
 }
 
 class Prayer : public ::testing::Test {

@@ -182,13 +182,7 @@ protected:
     // The chat-box lines queued for the player since the last call.
     static std::vector<std::string> messages(player* p)
     {
-        std::vector<std::string> out;
-        for (const auto& frame : take_frames(p)) {
-            if (!frame.empty() && frame[0] == OP_SRV_MESSAGE) {
-                out.emplace_back(frame.begin() + 1, frame.end());
-            }
-        }
-        return out;
+        return message_texts(take_frames(p), OP_SRV_MESSAGE);
     }
 
     // Gives a definition its names.

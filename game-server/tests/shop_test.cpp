@@ -115,16 +115,7 @@ protected:
     }
 
     // The texts of the queued messages of that opcode; the output is emptied.
-    std::vector<std::string> texts(uint8_t opcode)
-    {
-        std::vector<std::string> out;
-        for (const auto& body : take_frames(p)) {
-            if (body[0] == opcode) {
-                out.emplace_back(body.begin() + 1, body.end());
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> texts(uint8_t opcode) { return message_texts(take_frames(p), opcode); }
 
     void send(std::vector<uint8_t> body)
     {

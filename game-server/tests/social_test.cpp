@@ -9,33 +9,12 @@
 #include "codec.h"
 #include "player.h"
 #include "protocol/opcodes.h"
+#include "queued_messages.h"
 #include "server.h"
 
 namespace {
 
 constexpr uint8_t REVISION = 177;            // untranslated, no cipher; online world 99
-
-// The bodies queued in a player's output buffer.
-std::vector<std::vector<uint8_t>> sent(const player* p)
-{
-    std::vector<std::vector<uint8_t>> out;
-    size_t pos = 0;
-    while (pos + 2 <= p->output_len) {
-        const uint8_t* f = p->output + pos;
-        size_t n = f[0] < 160 ? f[0] : (f[0] - 160u) * 256u + f[1];
-        std::vector<uint8_t> body;
-        if (n < 160) {
-            body.assign(f + 2, f + 1 + n);
-            body.push_back(f[1]);
-            pos += n + 1;
-        } else {
-            body.assign(f + 2, f + 2 + n);
-            pos += n + 2;
-        }
-        out.push_back(body);
-    }
-    return out;
-}
 
 std::vector<uint8_t> status(uint64_t name, uint8_t world)
 {
@@ -103,14 +82,14 @@ TEST_F(SocialTest, FriendLoginAndLogoutOncePerEntry)
     befriend(bob, alice);                // listed twice: told twice
     befriend(carol, alice);              // not logged in: told nothing
     server_send_friend_login(alice->username);
-    EXPECT_EQ(sent(bob), (std::vector<std::vector<uint8_t>>{status(alice->username, 99),
+    EXPECT_EQ(queued_messages(bob), (std::vector<std::vector<uint8_t>>{status(alice->username, 99),
                                                              status(alice->username, 99)}));
     EXPECT_EQ(carol->output_len, 0);
     EXPECT_EQ(dave->output_len, 0);
 
     bob->output_len = 0;
     server_send_friend_logout(alice->username);
-    EXPECT_EQ(sent(bob), (std::vector<std::vector<uint8_t>>{status(alice->username, 0),
+    EXPECT_EQ(queued_messages(bob), (std::vector<std::vector<uint8_t>>{status(alice->username, 0),
                                                              status(alice->username, 0)}));
     EXPECT_EQ(alice->output_len, 0);
 }
@@ -128,13 +107,13 @@ TEST_F(SocialTest, PrivateChatOffHidesFromStrangersOnly)
 
     server_hide_from_strangers(alice);
     alice->block_private = 1;
-    EXPECT_EQ(sent(stranger), (std::vector<std::vector<uint8_t>>{status(alice->username, 0)}));
+    EXPECT_EQ(queued_messages(stranger), (std::vector<std::vector<uint8_t>>{status(alice->username, 0)}));
     EXPECT_EQ(pal->output_len, 0);       // its friends keep seeing it online
 
     stranger->output_len = 0;
     alice->block_private = 0;
     server_show_to_strangers(alice);
-    EXPECT_EQ(sent(stranger), (std::vector<std::vector<uint8_t>>{status(alice->username, 99)}));
+    EXPECT_EQ(queued_messages(stranger), (std::vector<std::vector<uint8_t>>{status(alice->username, 99)}));
     EXPECT_EQ(pal->output_len, 0);
     EXPECT_EQ(alice->output_len, 0);
 }
@@ -159,7 +138,7 @@ TEST_F(SocialTest, PrivateMessageDelivery)
     server_send_private_message(sender, encode_username("absent"), text, sizeof(text));
 
     for (player* p : {open, pal}) {
-        std::vector<std::vector<uint8_t>> got = sent(p);
+        std::vector<std::vector<uint8_t>> got = queued_messages(p);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0][0], OP_SRV_PRIVATE_MESSAGE);
     }

@@ -14,6 +14,7 @@
 #include "database.h"
 #include "player.h"
 #include "protocol/opcodes.h"
+#include "queued_messages.h"
 #include "server.h"
 #include "stat.h"
 #include "tempdir.h"
@@ -23,50 +24,17 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-// The message bodies queued in the player's output, unframed (the first
-// byte of each is its opcode).
-std::vector<bytes> queued(const player* p)
-{
-    std::vector<bytes> out;
-    size_t pos = 0;
-    while (pos + 2 <= p->output_len) {
-        const uint8_t* f = p->output + pos;
-        size_t n = f[0] < 160 ? f[0] : (f[0] - 160u) * 256u + f[1];
-        bytes body;
-        if (n == 1) {
-            body = {f[1]};
-            pos += 2;
-        } else if (n < 160) {
-            body.assign(f + 2, f + 2 + n - 1);
-            body.push_back(f[1]);
-            pos += n + 1;
-        } else {
-            body.assign(f + 2, f + 2 + n);
-            pos += n + 2;
-        }
-        out.push_back(body);
-    }
-    EXPECT_EQ(pos, p->output_len) << "output ends inside a frame";
-    return out;
-}
-
 // The texts of the queued chat-box messages.
 std::vector<std::string> messages(const player* p)
 {
-    std::vector<std::string> out;
-    for (const bytes& b : queued(p)) {
-        if (!b.empty() && b[0] == OP_SRV_MESSAGE) {
-            out.emplace_back(b.begin() + 1, b.end());
-        }
-    }
-    return out;
+    return message_texts(queued_messages(p), OP_SRV_MESSAGE);
 }
 
 // The opcodes of the queued messages, in order.
 bytes opcodes(const player* p)
 {
     bytes out;
-    for (const bytes& b : queued(p)) {
+    for (const bytes& b : queued_messages(p)) {
         out.push_back(b.empty() ? 0 : b[0]);
     }
     return out;
@@ -163,7 +131,7 @@ TEST_F(Stat, MultiLevelGainIsOneMessageWithTheCount)
     EXPECT_EQ(p->mob.stat_cur[SKILL_FISHING], 7);
     EXPECT_EQ(messages(p.get()),
               std::vector<std::string>{"@gre@You just advanced 4 fishing level!"});
-    std::vector<bytes> sent = queued(p.get());
+    std::vector<bytes> sent = queued_messages(p.get());
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0][0], OP_SRV_PLAY_SOUND);
     EXPECT_EQ(std::string(sent[0].begin() + 1, sent[0].end()), "advance");

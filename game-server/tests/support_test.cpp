@@ -1,9 +1,16 @@
-// The test helpers themselves: child processes and temporary folders.
+// The test helpers themselves: child processes, temporary folders and the
+// reading back of a player's queued messages.
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
+#include "player.h"
 #include "process.h"
+#include "protocol/frame.h"
+#include "queued_messages.h"
 #include "tempdir.h"
 
 TEST(Process, CapturesBothStreamsStatusAndWorkingDirectory)
@@ -59,4 +66,49 @@ TEST(Tempdir, IsFreshAndRemovedRecursively)
         kept = a.path();
     }
     EXPECT_FALSE(std::filesystem::exists(kept));
+}
+
+// Bodies framed by the server's own writer come back whole, short and long
+// headers alike; output that is not whole frames is a failure.
+TEST(QueuedMessages, UnframeWhatTheServerQueued)
+{
+    auto p = std::make_unique<player>();
+    p->login_state = LOGIN_STATE_LOGGED_IN;
+    p->revision = 177; // keeps the internal opcodes
+    std::vector<std::vector<uint8_t>> bodies;
+    for (size_t n : {1u, 2u, 159u, 160u, 300u}) {
+        std::vector<uint8_t> b(n);
+        for (size_t i = 0; i < n; i++) {
+            b[i] = static_cast<uint8_t>(i == 0 ? 1 : i * 7);
+        }
+        std::vector<uint8_t> scratch = b;
+        ASSERT_EQ(packet_queue(p.get(), scratch.data(), scratch.size()), 0) << n;
+        bodies.push_back(b);
+    }
+    EXPECT_EQ(queued_messages(p.get()), bodies);
+    EXPECT_EQ(message_texts(bodies, 1).size(), bodies.size());
+    EXPECT_EQ(take_messages(p.get()), bodies);
+    EXPECT_EQ(p->output_len, 0);
+    EXPECT_NONFATAL_FAILURE(only_message(p.get()), "messages queued");
+
+    uint8_t one[] = {1, 'h', 'i'};
+    ASSERT_EQ(packet_queue(p.get(), one, sizeof(one)), 0);
+    EXPECT_EQ(only_message(p.get()), (std::vector<uint8_t>{1, 'h', 'i'}));
+    EXPECT_EQ(message_texts({only_message(p.get())}, 1), std::vector<std::string>{"hi"});
+
+    struct row {
+        std::vector<uint8_t> output;
+        const char* failure;
+    };
+    const row rows[] = {
+        {{3, 'c', 1}, "inside a frame"},         // a body of 3 with 2 bytes
+        {{2, 'b', 1, 7}, "inside a frame header"}, // a whole frame, then one byte
+        {{0, 0}, "length 0"},
+        {{160, 5, 1, 2, 3, 4, 5}, "long header"},
+    };
+    for (const row& r : rows) {
+        std::copy(r.output.begin(), r.output.end(), p->output);
+        p->output_len = static_cast<uint16_t>(r.output.size());
+        EXPECT_NONFATAL_FAILURE(queued_messages(p.get()), r.failure);
+    }
 }

@@ -167,30 +167,7 @@ void world_fixture::end_tick()
 
 std::vector<std::vector<uint8_t>> world_fixture::take_frames(player* p)
 {
-    std::vector<std::vector<uint8_t>> out;
-    size_t pos = 0;
-    while (pos + 2 <= p->output_len) {
-        const uint8_t* f = p->output + pos;
-        size_t n = f[0] < 160 ? f[0] : (f[0] - 160u) * 256u + f[1];
-        if (n == 0) {
-            ADD_FAILURE() << "a frame of length 0 at " << pos;
-            break;
-        }
-        std::vector<uint8_t> body(n);
-        if (f[0] < 160) {
-            if (n > 1) {
-                std::memcpy(body.data(), f + 2, n - 1);
-            }
-            body[n - 1] = f[1];
-            pos += n + 1;
-        } else {
-            std::memcpy(body.data(), f + 2, n);
-            pos += n + 2;
-        }
-        out.push_back(std::move(body));
-    }
-    p->output_len = 0;
-    return out;
+    return take_messages(p);
 }
 
 std::vector<uint8_t> world_fixture::take_message(player* p, uint8_t opcode)

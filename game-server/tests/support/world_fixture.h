@@ -12,6 +12,7 @@
 
 #include "npc.h"
 #include "player.h"
+#include "queued_messages.h"
 #include "server.h"
 
 // NPC types of the fixture: a harmless one, one that fights back (and so
