@@ -19,6 +19,7 @@
 #include "protocol/outgoing.h"
 #include "queued_messages.h"
 #include "server.h"
+#include "slot_players.h"
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
@@ -51,40 +52,22 @@ bytes name_message(uint8_t opcode, uint64_t name)
 
 class Contacts : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        for (player*& slot : g_server.players) {
-            slot = nullptr;
-        }
-        g_server.player_high_water = 0;
-    }
+    void TearDown() override { players_.clear(); }
 
     // A logged-in player in the next slot.
-    player* add(const char* name)
-    {
-        int slot = g_server.player_high_water++;
-        owned_.push_back(std::make_unique<player>());
-        player* p = owned_.back().get();
-        p->mob.server = &g_server;
-        p->mob.id = static_cast<uint16_t>(slot);
-        p->username = encode_username(name);
-        p->login_state = LOGIN_STATE_LOGGED_IN;
-        p->revision = REVISION;
-        g_server.players[slot] = p;
-        return p;
-    }
+    player* add(const char* name) { return players_.add_next(encode_username(name), REVISION); }
 
     static void send(player* p, const bytes& body) { process_game_packet(p, body.data(), body.size()); }
 
     // Every queued message of every player is dropped.
     void quiet()
     {
-        for (auto& p : owned_) {
+        for (const auto& p : players_) {
             p->output_len = 0;
         }
     }
 
-    std::vector<std::unique_ptr<player>> owned_;
+    slot_players players_;
 };
 
 TEST_F(Contacts, ListsStopAtTheirLimits)

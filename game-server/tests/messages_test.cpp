@@ -16,6 +16,7 @@
 #include "protocol/opcodes.h"
 #include "queued_messages.h"
 #include "server.h"
+#include "slot_players.h"
 #include "stat.h"
 #include "zone.h"
 
@@ -128,13 +129,10 @@ protected:
 
     void clear_world()
     {
-        for (player*& slot : g_server.players) {
-            slot = nullptr;
-        }
+        players.clear();
         for (npc*& slot : g_server.npcs) {
             slot = nullptr;
         }
-        g_server.player_high_water = 0;
         g_server.item_configs.clear();
         g_server.spell_configs.clear();
         g_server.prayer_configs.clear();
@@ -149,18 +147,8 @@ protected:
 
     player* add_player(int slot, uint8_t revision, const char* name)
     {
-        owned.push_back(std::make_unique<player>());
-        player* q = owned.back().get();
-        q->mob.server = &g_server;
-        q->mob.id = static_cast<uint16_t>(slot);
-        q->revision = revision;
-        q->login_state = LOGIN_STATE_LOGGED_IN;
-        q->username = encode_username(name);
+        player* q = players.add(slot, encode_username(name), revision);
         q->rpg_class = 0;
-        g_server.players[slot] = q;
-        if (g_server.player_high_water <= slot) {
-            g_server.player_high_water = static_cast<uint16_t>(slot + 1);
-        }
         return q;
     }
 
@@ -170,7 +158,7 @@ protected:
     }
 
     std::unique_ptr<npc> target_npc;
-    std::vector<std::unique_ptr<player>> owned;
+    slot_players players;
     player* p = nullptr;
     player* other = nullptr;
 };

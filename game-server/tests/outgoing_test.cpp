@@ -13,6 +13,7 @@
 #include "protocol/outgoing.h"
 #include "queued_messages.h"
 #include "server.h"
+#include "slot_players.h"
 
 namespace {
 
@@ -26,19 +27,13 @@ protected:
         opcodes_init_rev203();
         g_server.item_configs.clear();
         g_server.prayer_configs.clear();
-        g_server.player_high_water = 0;
-        for (player*& slot : g_server.players) {
-            slot = nullptr;
-        }
+        players.clear();
         p = add_player(0, 177);
     }
 
     void TearDown() override
     {
-        for (player*& slot : g_server.players) {
-            slot = nullptr;
-        }
-        g_server.player_high_water = 0;
+        players.clear();
         g_server.item_configs.clear();
         g_server.prayer_configs.clear();
     }
@@ -46,18 +41,9 @@ protected:
     // A logged-in player in the slot, at tile (100, 1000) (plane 1).
     player* add_player(int slot, uint8_t revision)
     {
-        owned.push_back(std::make_unique<player>());
-        player* q = owned.back().get();
-        q->mob.id = static_cast<uint16_t>(slot);
+        player* q = players.add(slot, 1000 + static_cast<uint64_t>(slot), revision);
         q->mob.x = 100;
         q->mob.y = 1000;
-        q->revision = revision;
-        q->login_state = LOGIN_STATE_LOGGED_IN;
-        q->username = 1000 + static_cast<uint64_t>(slot);
-        g_server.players[slot] = q;
-        if (g_server.player_high_water <= slot) {
-            g_server.player_high_water = static_cast<uint16_t>(slot + 1);
-        }
         return q;
     }
 
@@ -69,7 +55,7 @@ protected:
         g_server.item_configs.push_back(c);
     }
 
-    std::vector<std::unique_ptr<player>> owned;
+    slot_players players;
     player* p = nullptr;
 };
 

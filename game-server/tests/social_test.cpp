@@ -11,6 +11,7 @@
 #include "protocol/opcodes.h"
 #include "queued_messages.h"
 #include "server.h"
+#include "slot_players.h"
 
 namespace {
 
@@ -28,26 +29,13 @@ std::vector<uint8_t> status(uint64_t name, uint8_t world)
 
 class SocialTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        for (int i = 0; i < MAX_PLAYERS; i++) {
-            delete g_server.players[i];
-            g_server.players[i] = nullptr;
-        }
-        g_server.player_high_water = 0;
-    }
+    void TearDown() override { players_.clear(); }
 
     // A player in the next slot; logged in unless said otherwise.
     player* add(const char* name, uint8_t state = LOGIN_STATE_LOGGED_IN)
     {
-        int slot = g_server.player_high_water++;
-        auto* p = new player();
-        p->mob.server = &g_server;
-        p->mob.id = static_cast<uint16_t>(slot);
-        p->username = encode_username(name);
+        player* p = players_.add_next(encode_username(name), REVISION);
         p->login_state = state;
-        p->revision = REVISION;
-        g_server.players[slot] = p;
         return p;
     }
 
@@ -55,6 +43,8 @@ protected:
     {
         p->friends[p->friend_count++] = other->username;
     }
+
+    slot_players players_;
 };
 
 TEST_F(SocialTest, OnlyLoggedInPlayersAreFound)

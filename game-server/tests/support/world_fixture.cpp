@@ -71,23 +71,13 @@ void world_fixture::TearDown()
 
 player* world_fixture::add_player(int slot, int x, int y, uint8_t revision)
 {
-    auto p = std::make_unique<player>();
-    p->mob.server = &g_server;
-    p->mob.id = static_cast<uint16_t>(slot);
+    player* p = players_.add(slot, 1000 + static_cast<uint64_t>(slot), revision);
     p->mob.x = static_cast<uint16_t>(x);
     p->mob.y = static_cast<uint16_t>(y);
     p->mob.stat_cur[SKILL_HITS] = 10;
     p->mob.stat_base[SKILL_HITS] = 10;
-    p->login_state = LOGIN_STATE_LOGGED_IN;
-    p->revision = revision;
-    p->username = 1000 + static_cast<uint64_t>(slot);
-    g_server.players[slot] = p.get();
-    if (slot >= g_server.player_high_water) {
-        g_server.player_high_water = static_cast<uint16_t>(slot + 1);
-    }
-    player_change_zone(p.get(), 0xFFFF, 0xFFFF);
-    players_.push_back(std::move(p));
-    return players_.back().get();
+    player_change_zone(p, 0xFFFF, 0xFFFF);
+    return p;
 }
 
 npc* world_fixture::add_npc(int slot, int x, int y, uint16_t type)
@@ -116,12 +106,7 @@ npc* world_fixture::add_npc(int slot, int x, int y, uint16_t type)
 
 void world_fixture::remove_player(int slot)
 {
-    player* p = g_server.players[slot];
-    g_server.players[slot] = nullptr;
-    auto it = std::find_if(players_.begin(), players_.end(), [p](const auto& u) { return u.get() == p; });
-    if (it != players_.end()) {
-        players_.erase(it);
-    }
+    players_.remove(slot);
 }
 
 void world_fixture::place(player* p, int x, int y)
@@ -143,7 +128,7 @@ void world_fixture::set_chat(mob* m, const std::vector<uint8_t>& words, const st
 
 void world_fixture::end_tick()
 {
-    for (auto& p : players_) {
+    for (const auto& p : players_) {
         p->mob.moved = 0;
         p->mob.damage = MOB_DAMAGE_NONE;
         p->mob.sent_dir = p->mob.dir;

@@ -14,6 +14,7 @@
 #include "player.h"
 #include "queued_messages.h"
 #include "server.h"
+#include "slot_players.h"
 
 // NPC types of the fixture: a harmless one, one that fights back (and so
 // stands in the way of players) and a second harmless one for type changes.
@@ -60,7 +61,7 @@ protected:
     };
     static told take_told(player* p);
 
-    std::vector<std::unique_ptr<player>> players_;
+    slot_players players_;
     std::vector<std::unique_ptr<npc>> npcs_;
 };
 
