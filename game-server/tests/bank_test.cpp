@@ -14,72 +14,20 @@
 #include "player.h"
 #include "protocol/incoming.h"
 #include "protocol/opcodes.h"
+#include "sample_items_fixture.h"
 #include "server.h"
 #include "util.h"
-#include "world_fixture.h"
 
 namespace {
 
-constexpr int X = 120;
-constexpr int Y = 500;
 const std::string NO_ROOM = "You don't have room to hold everything!";
 
-std::vector<char> sample_file(const char* name)
-{
-    std::vector<uint8_t> data;
-    std::string path = std::string(DHC_SOURCE_DIR) + "/world/config/" + name;
-    EXPECT_TRUE(file_read_binary(path.c_str(), &data)) << path;
-    std::vector<char> text(data.begin(), data.end());
-    text.push_back(0);
-    return text;
-}
-
-class BankTest : public world_fixture {
+class BankTest : public sample_items_fixture {
 protected:
     void SetUp() override
     {
-        world_fixture::SetUp();
-        entity_text_ = sample_file("entity.txt");
-        item_text_ = sample_file("objects.txt");
-        ASSERT_EQ(config_read_entities(entity_text_.data(), entity_text_.size() - 1, &g_server.entity_configs), 0);
-        ASSERT_EQ(config_read_items(item_text_.data(), item_text_.size() - 1, &g_server.item_configs,
-                                    g_server.entity_configs),
-                  0);
-        coins = id_of("coins");
-        sword = id_of("bronze short sword");
-        pot = id_of("pot");
-        arrows = id_of("arrows");
-        p = add_player(1, X, Y);
+        ASSERT_NO_FATAL_FAILURE(sample_items_fixture::SetUp());
         p->bank_open = 1;
-    }
-
-    void TearDown() override
-    {
-        g_server.entity_configs.clear();
-        world_fixture::TearDown();
-    }
-
-    static uint16_t id_of(const char* name)
-    {
-        const item_config* c = server_find_item_config(&g_server, name);
-        EXPECT_NE(c, nullptr) << name;
-        return c != nullptr ? c->id : 0;
-    }
-
-    void give(uint16_t item, int32_t amount)
-    {
-        inv_add(p, &g_server.item_configs[item], amount);
-    }
-
-    int64_t held(uint16_t item) const
-    {
-        int64_t n = 0;
-        for (int i = 0; i < p->inv_count; i++) {
-            if (p->inventory[i].id == item) {
-                n += p->inventory[i].amount;
-            }
-        }
-        return n;
     }
 
     void set_bank(std::initializer_list<bank_slot> entries)
@@ -118,19 +66,6 @@ protected:
         }
         return s;
     }
-
-    void send(std::vector<uint8_t> body)
-    {
-        process_game_packet(p, body.data(), body.size());
-    }
-
-    std::vector<char> entity_text_;
-    std::vector<char> item_text_;
-    uint16_t coins = 0;
-    uint16_t sword = 0;
-    uint16_t pot = 0;
-    uint16_t arrows = 0;
-    player* p = nullptr;
 };
 
 using entries = std::vector<std::pair<int, int32_t>>;

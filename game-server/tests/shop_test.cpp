@@ -14,40 +14,19 @@
 #include "player.h"
 #include "protocol/incoming.h"
 #include "protocol/opcodes.h"
+#include "sample_items_fixture.h"
 #include "server.h"
 #include "shop.h"
 #include "util.h"
-#include "world_fixture.h"
 
 namespace {
 
-constexpr int X = 120;
-constexpr int Y = 500;
-
-// A definition file of the sample world, followed by the zero byte the
-// readers need.
-std::vector<char> sample_file(const char* name)
-{
-    std::vector<uint8_t> data;
-    std::string path = std::string(DHC_SOURCE_DIR) + "/world/config/" + name;
-    EXPECT_TRUE(file_read_binary(path.c_str(), &data)) << path;
-    std::vector<char> text(data.begin(), data.end());
-    text.push_back(0);
-    return text;
-}
-
-class ShopTest : public world_fixture {
+class ShopTest : public sample_items_fixture {
 protected:
     void SetUp() override
     {
-        world_fixture::SetUp();
-        entity_text_ = sample_file("entity.txt");
-        item_text_ = sample_file("objects.txt");
+        ASSERT_NO_FATAL_FAILURE(sample_items_fixture::SetUp());
         shop_text_ = sample_file("shop.txt");
-        ASSERT_EQ(config_read_entities(entity_text_.data(), entity_text_.size() - 1, &g_server.entity_configs), 0);
-        ASSERT_EQ(config_read_items(item_text_.data(), item_text_.size() - 1, &g_server.item_configs,
-                                    g_server.entity_configs),
-                  0);
         ASSERT_EQ(config_read_shops(shop_text_.data(), shop_text_.size() - 1, &g_server.shop_configs,
                                     g_server.item_configs),
                   0);
@@ -55,26 +34,13 @@ protected:
         magic = server_find_shop(&g_server, "magicshop");
         ASSERT_NE(general, nullptr);
         ASSERT_NE(magic, nullptr);
-        sword = id_of("bronze short sword");
-        pot = id_of("pot");
-        arrows = id_of("arrows");
-        coins = id_of("coins");
-        p = add_player(1, X, Y);
         p->last_packet_tick = g_server.tick;
     }
 
     void TearDown() override
     {
         g_server.shop_configs.clear();
-        g_server.entity_configs.clear();
-        world_fixture::TearDown();
-    }
-
-    static uint16_t id_of(const char* name)
-    {
-        const item_config* c = server_find_item_config(&g_server, name);
-        EXPECT_NE(c, nullptr) << name;
-        return c != nullptr ? c->id : 0;
+        sample_items_fixture::TearDown();
     }
 
     // A shop of one row of the item, stock at the base unless given.
@@ -91,23 +57,6 @@ protected:
         return s;
     }
 
-    void give(uint16_t item, int32_t amount)
-    {
-        inv_add(p, &g_server.item_configs[item], amount);
-    }
-
-    // Amount held: the stack of a stackable item, else the slot count.
-    int64_t held(uint16_t item) const
-    {
-        int64_t n = 0;
-        for (int i = 0; i < p->inv_count; i++) {
-            if (p->inventory[i].id == item) {
-                n += p->inventory[i].amount;
-            }
-        }
-        return n;
-    }
-
     void empty_inventory()
     {
         p->inv_count = 0;
@@ -117,21 +66,9 @@ protected:
     // The texts of the queued messages of that opcode; the output is emptied.
     std::vector<std::string> texts(uint8_t opcode) { return message_texts(take_frames(p), opcode); }
 
-    void send(std::vector<uint8_t> body)
-    {
-        process_game_packet(p, body.data(), body.size());
-    }
-
-    std::vector<char> entity_text_;
-    std::vector<char> item_text_;
     std::vector<char> shop_text_;
     shop_config* general = nullptr;
     shop_config* magic = nullptr;
-    uint16_t sword = 0;
-    uint16_t pot = 0;
-    uint16_t arrows = 0;
-    uint16_t coins = 0;
-    player* p = nullptr;
 };
 
 TEST_F(ShopTest, BuyPriceFollowsTheStockDeltaWithAFloorOfTen)
@@ -575,7 +512,7 @@ TEST_F(ShopTest, RequestsReachOnlyTheOpenShop)
 
 TEST_F(ShopTest, TickRestocksAndResendsTheShopToItsCustomers)
 {
-    player* other = add_player(2, X + 1, Y);
+    player* other = add_player(2, TILE_X + 1, TILE_Y);
     other->last_packet_tick = g_server.tick;
     p->open_shop = magic;
     magic->items[0].stock = 100;  // air runes, 400 short
