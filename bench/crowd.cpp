@@ -2,10 +2,10 @@
 // one 8 x 8 area where everyone sees everyone, each walking to random tiles
 // and chatting, against the server running in this process.
 //
-// The server side runs the real start-up steps and a copy of the select loop
-// that times every server_tick; each client is a thread speaking the protocol
-// over 127.0.0.1 and reading its messages as the game client does, keeping
-// its own list of known players from the movement bits. Reported per crowd
+// The server side (timed_server) runs the real start-up steps and a copy of
+// the select loop that times every server_tick; each client is a thread
+// speaking the protocol over 127.0.0.1 and reading its messages as the game
+// client does, keeping its own list of known players from the movement bits. Reported per crowd
 // size: tick length (mean, p99, max), bytes received per player per tick,
 // movement messages that never came, chat records that never came, players
 // whose looks never came, and movement messages whose known count disagreed
@@ -17,30 +17,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <set>
 #include <string>
-#include <sys/select.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "codec.h"
-#include "database.h"
-#include "hash.h"
-#include "loop.h"
 #include "protocol/opcodes.h"
 #include "protocol/outgoing_view.h"
-#include "protocol/rsa.h"
-#include "sample_world.h"
-#include "sector.h"
 #include "server.h"
-#include "settings.h"
 #include "tempdir.h"
 #include "test_client.h"
+#include "timed_server.h"
 #include "util.h"
 
 namespace {
@@ -55,89 +46,6 @@ constexpr int TICK_MS = 640;
 constexpr int CHAT_ONE_IN = 4;               // a player chats in one tick of four
 constexpr int WALK_ONE_IN = 2;
 constexpr int DRAIN_TICKS = 3;               // quiet ticks before the counts are read
-
-struct tick_sample {
-    uint64_t start_ms;
-    uint64_t length_ms;
-};
-
-std::atomic<bool> g_stop{false};
-std::mutex g_ticks_mutex;
-std::vector<tick_sample> g_ticks;
-
-bool start_server(const tempdir& dir, const test_rsa_key& key, int port)
-{
-    server* s = &g_server;
-    server_set_defaults(s);
-    rng_seed(s->rng, static_cast<uint32_t>(std::time(nullptr)));
-    opcodes_init_rev201();
-    opcodes_init_rev203();
-    std::string settings = "[server]\nbind_addr = 127.0.0.1\nport = " + std::to_string(port) +
-                           "\nmax_per_ip = 1000\nrsa_exponent = " + key.private_exponent +
-                           "\nrsa_modulus = " + key.modulus +
-                           "\n[gameplay]\nstart_tile_x = 120\nstart_tile_y = 456\n"
-                           "[database]\nsqlite_filename = players.db\nsqlite_wal = 1\n";
-    std::string path = dir.write("settings.ini", settings).string();
-    if (settings_load(s, path.c_str()) < 0 || chdir(dir.str().c_str()) != 0) {
-        return false;
-    }
-    if (database_init(&s->database) != 0 || server_load_config(s) != 0 || server_load_map(s) != 0) {
-        return false;
-    }
-    if (password_hash_calibrate(&s->hash_params) != 0) {
-        std::printf("hash calibration failed; default costs\n");
-    }
-    return rsa_init(s) == 0;
-}
-
-// The select loop with every tick timed.
-void run_server(const int* listeners, int count)
-{
-    server* s = &g_server;
-    uint64_t deadline = 0;
-    while (!g_stop.load()) {
-        fd_set wait_set;
-        FD_ZERO(&wait_set);
-        int max_fd = 0;
-        for (int i = 0; i < count; i++) {
-            FD_SET(listeners[i], &wait_set);
-            max_fd = std::max(max_fd, listeners[i] + 1);
-        }
-        timeval timeout{0, LOOP_WAIT_USEC};
-        if (select(max_fd, &wait_set, nullptr, nullptr, &timeout) > 0) {
-            for (int i = 0; i < count; i++) {
-                if (FD_ISSET(listeners[i], &wait_set)) {
-                    net_accept(s, listeners[i]);
-                }
-            }
-        }
-        uint64_t now = get_time_ms();
-        if (now < deadline) {
-            continue;
-        }
-        server_tick(s);
-        uint64_t end = get_time_ms();
-        {
-            std::lock_guard<std::mutex> lock(g_ticks_mutex);
-            g_ticks.push_back({now, end - now});
-        }
-        int32_t delay = loop_tick_delay();
-        deadline = end + static_cast<uint64_t>(delay > 0 ? delay : 0);
-    }
-    for (int i = 0; i < count; i++) {
-        close(listeners[i]);
-    }
-}
-
-uint8_t client_opcode(uint8_t internal)
-{
-    for (int wire = 1; wire < 256; wire++) {
-        if (opcodes_in_rev203[wire] == internal) {
-            return static_cast<uint8_t>(wire);
-        }
-    }
-    return internal;
-}
 
 uint32_t get_bits(const std::vector<uint8_t>& d, size_t* bit, int n)
 {
@@ -173,7 +81,7 @@ public:
             client_.login_new(name, PASSWORD, REVISION, nullptr, CLIENT_TIMEOUT_MS) != 0) {
             return false;
         }
-        return client_.send(client_opcode(OP_CLI_ACCEPT_DESIGN), {0, 0, 1, 0, 2, 8, 14, 0});
+        return client_.send(client_opcode_rev203(OP_CLI_ACCEPT_DESIGN), {0, 0, 1, 0, 2, 8, 14, 0});
     }
 
     void start()
@@ -326,7 +234,7 @@ private:
         if (rng_() % WALK_ONE_IN == 0) {
             int x = AREA_X + static_cast<int>(rng_() % AREA_SIZE);
             int y = AREA_Y + static_cast<int>(rng_() % AREA_SIZE);
-            client_.send(client_opcode(OP_CLI_WALK_TILE), {static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x),
+            client_.send(client_opcode_rev203(OP_CLI_WALK_TILE), {static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x),
                                                            static_cast<uint8_t>(y >> 8), static_cast<uint8_t>(y)});
         }
         uint64_t now = get_time_ms();
@@ -338,7 +246,7 @@ private:
                                                 "nice weather today", "where is the bank", "lol"};
             uint8_t packed[MAX_CHAT_LENGTH];
             int n = chat_message_encode(lines[rng_() % 6], packed, sizeof(packed));
-            if (n > 0 && client_.send(client_opcode(OP_CLI_PUBLIC_CHAT),
+            if (n > 0 && client_.send(client_opcode_rev203(OP_CLI_PUBLIC_CHAT),
                                       std::vector<uint8_t>(packed, packed + n))) {
                 if (counting.load()) {
                     stats_.chats_sent++;
@@ -359,28 +267,15 @@ private:
     uint64_t last_chat_ms_ = 0;
 };
 
-std::vector<uint64_t> tick_lengths(uint64_t from, uint64_t to)
+std::vector<uint64_t> tick_lengths(const timed_server& server, uint64_t from, uint64_t to)
 {
-    std::lock_guard<std::mutex> lock(g_ticks_mutex);
     std::vector<uint64_t> out;
-    for (const tick_sample& t : g_ticks) {
+    for (const tick_sample& t : server.ticks()) {
         if (t.start_ms >= from && t.start_ms <= to) {
             out.push_back(t.length_ms);
         }
     }
     return out;
-}
-
-template <typename Fn>
-void each_parallel(int from, int to, Fn fn)
-{
-    std::vector<std::thread> threads;
-    for (int i = from; i < to; i++) {
-        threads.emplace_back(fn, i);
-    }
-    for (std::thread& t : threads) {
-        t.join();
-    }
 }
 
 void sleep_ticks(int n)
@@ -402,27 +297,13 @@ int main(int argc, char** argv)
     }
     std::sort(sizes.begin(), sizes.end());
 
-    tempdir dir;
-    std::string error;
-    if (!sample_world_build(DHC_SOURCE_DIR, DHC_BINARY_DIR, dir.path(), &error)) {
-        std::fprintf(stderr, "sample world: %s\n", error.c_str());
+    timed_server server;
+    if (!server.start(DHC_SOURCE_DIR, DHC_BINARY_DIR)) {
         return 1;
     }
-    std::filesystem::copy_file(std::filesystem::path(DHC_SOURCE_DIR) / "world" / "schema.sql",
-                               dir.file("schema.sql"));
-    test_rsa_key key = test_rsa_generate();
-    int port = test_free_port();
-    if (key.modulus.empty() || port < 0 || !start_server(dir, key, port)) {
-        std::fprintf(stderr, "server start-up failed\n");
-        return 1;
-    }
-    int listeners[LOOP_MAX_LISTENERS];
-    int count = net_open_listeners(&g_server, listeners, LOOP_MAX_LISTENERS);
-    if (count <= 0) {
-        std::fprintf(stderr, "no listening socket\n");
-        return 1;
-    }
-    std::thread server_thread(run_server, listeners, count);
+    const test_rsa_key& key = server.key();
+    const int port = server.port();
+    const tempdir& dir = server.dir();
 
     // The server's own lines go to a log in the folder; the table stays on
     // the terminal.
@@ -443,7 +324,7 @@ int main(int argc, char** argv)
             crowd.push_back(std::make_unique<crowd_player>(key, i));
         }
         std::atomic<int> failed{0};
-        each_parallel(have, size, [&](int i) {
+        run_parallel(have, size, [&](int i) {
             if (!crowd[static_cast<size_t>(i)]->log_in(port, "crowd" + std::to_string(i))) {
                 failed++;
             }
@@ -488,7 +369,7 @@ int main(int argc, char** argv)
             c->stop();
         }
 
-        std::vector<uint64_t> lengths = tick_lengths(from, to);
+        std::vector<uint64_t> lengths = tick_lengths(server, from, to);
         std::sort(lengths.begin(), lengths.end());
         double mean = 0;
         for (uint64_t l : lengths) {
@@ -527,8 +408,7 @@ int main(int argc, char** argv)
     for (auto& c : crowd) {
         c->stop();
     }
-    g_stop = true;
-    server_thread.join();
+    server.stop();
     std::fclose(table);
     return 0;
 }
