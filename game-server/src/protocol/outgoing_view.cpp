@@ -23,9 +23,8 @@ constexpr uint8_t REVISION_NPC_TYPE_10 = 156;
 constexpr uint8_t REVISION_NEW_CHAT = 164;   // from here chat travels nibble-packed
 constexpr uint8_t REVISION_ALL_LOCS = 159;   // below, some loc ids are shown as 98
 constexpr uint16_t LOC_STANDIN = 98;
-constexpr int LOC_ENTRY = 4;
+constexpr int TILE_ENTRY = 4;                // a loc's or ground item's entry
 constexpr int BOUND_ENTRY = 5;
-constexpr int ITEM_ENTRY = 4;
 constexpr int PLAYER_ADD_BITS = 26;
 constexpr int KNOWN_GONE_BITS = 4;
 
@@ -207,6 +206,59 @@ uint8_t offset8(int entry, int own)
 {
     return static_cast<uint8_t>(entry - own);
 }
+
+// The entries of a loc, bound or ground item message, after its opcode:
+// | id u16 | x - own x u8 | y - own y u8 | and for a bound | dir u8 |.
+// An entry that does not fit is refused and marks the message short; the
+// caller keeps what was refused, to tell it next tick.
+struct tile_entries {
+    tile_entries(uint8_t* b, size_t r, int x, int y) : buf(b), room(r), px(x), py(y) {}
+
+    uint8_t* buf = nullptr;
+    size_t room = 0;                     // bytes the message may take
+    int px = 0;                          // the viewer's tile
+    int py = 0;
+    int32_t pos = 1;                     // next byte, after the opcode
+    bool dropped = false;                // an entry did not fit
+
+    // A loc's or ground item's entry.
+    bool put(uint16_t id, int x, int y)
+    {
+        if (!fits(TILE_ENTRY)) {
+            return false;
+        }
+        put_tile(id, x, y);
+        pos += TILE_ENTRY;
+        return true;
+    }
+    // A bound's entry.
+    bool put_bound(uint16_t id, int x, int y, uint8_t dir)
+    {
+        if (!fits(BOUND_ENTRY)) {
+            return false;
+        }
+        put_tile(id, x, y);
+        buf_putu8(buf, pos + 4, room, dir);
+        pos += BOUND_ENTRY;
+        return true;
+    }
+
+private:
+    bool fits(int32_t size)
+    {
+        if (static_cast<size_t>(pos) + size > room) {
+            dropped = true;
+            return false;
+        }
+        return true;
+    }
+    void put_tile(uint16_t id, int x, int y)
+    {
+        buf_putu16(buf, pos, room, id);
+        buf_putu8(buf, pos + 2, room, offset8(x, px));
+        buf_putu8(buf, pos + 3, room, offset8(y, py));
+    }
+};
 
 // Per-message scratch lists, kept between calls (one thread).
 struct view_scratch {
@@ -605,19 +657,7 @@ int player_send_locs(player* p)
     size_t room = message_room(p);
     const int px = p->mob.x;
     const int py = p->mob.y;
-    int32_t pos = 1;
-    bool dropped = false;
-    auto write = [&](uint16_t id, int x, int y) {
-        if (static_cast<size_t>(pos) + LOC_ENTRY > room) {
-            dropped = true;
-            return false;
-        }
-        buf_putu16(buf, pos, room, id);
-        buf_putu8(buf, pos + 2, room, offset8(x, px));
-        buf_putu8(buf, pos + 3, room, offset8(y, py));
-        pos += LOC_ENTRY;
-        return true;
-    };
+    tile_entries entries(buf, room, px, py);
 
     std::vector<zone_loc>& known = p->known_locs;
     if (!sc.keys.reset(known.size() + VIEW_GATHER_LOCS)) {
@@ -633,7 +673,7 @@ int player_send_locs(player* p)
         }
         const zone_loc* now = zone_find_loc(e.x, e.y);
         if (now == nullptr) {
-            if (write(LOC_GONE, e.x, e.y)) {
+            if (entries.put(LOC_GONE, e.x, e.y)) {
                 sc.removed.push_back(static_cast<uint32_t>(i));
             }
         } else if (now->id == e.id) {
@@ -642,10 +682,10 @@ int player_send_locs(player* p)
             int zy = e.y % PLANE_HEIGHT / ZONE_SIZE - py % PLANE_HEIGHT / ZONE_SIZE;
             bool near = zone_tile_inside(px, py) && zx >= -VIEW_LOC_KEEP_ZONES && zx <= VIEW_LOC_KEEP_ZONES &&
                         zy >= -VIEW_LOC_KEEP_ZONES && zy <= VIEW_LOC_KEEP_ZONES;
-            if (!near && write(LOC_GONE, e.x, e.y)) {
+            if (!near && entries.put(LOC_GONE, e.x, e.y)) {
                 sc.removed.push_back(static_cast<uint32_t>(i));
             }
-        } else if (write(loc_id_for(p, now->id), e.x, e.y)) {
+        } else if (entries.put(loc_id_for(p, now->id), e.x, e.y)) {
             sc.renamed.emplace_back(static_cast<uint32_t>(i), now->id);
         }
     }
@@ -660,17 +700,17 @@ int player_send_locs(player* p)
         if (sc.keys.has(key)) {
             continue;
         }
-        if (write(loc_id_for(p, e.id), e.x, e.y)) {
+        if (entries.put(loc_id_for(p, e.id), e.x, e.y)) {
             sc.keys.add(key);
             added[added_count++] = e;
         }
     }
 
-    if (pos == 1) {
-        return dropped ? -1 : 0;
+    if (entries.pos == 1) {
+        return entries.dropped ? -1 : 0;
     }
     buf[0] = OP_SRV_LOCS;
-    if (packet_queue(p, buf, static_cast<size_t>(pos)) != 0) {
+    if (packet_queue(p, buf, static_cast<size_t>(entries.pos)) != 0) {
         return -1;
     }
     for (const auto& [index, id] : sc.renamed) {
@@ -691,7 +731,7 @@ int player_send_locs(player* p)
     for (int i = 0; i < added_count; i++) {
         known_locs_add(p, added[i]); // a failed growth sends it again next tick
     }
-    return dropped ? -1 : 0;
+    return entries.dropped ? -1 : 0;
 }
 
 int player_send_bounds(player* p)
@@ -701,20 +741,7 @@ int player_send_bounds(player* p)
     size_t room = message_room(p);
     const int px = p->mob.x;
     const int py = p->mob.y;
-    int32_t pos = 1;
-    bool dropped = false;
-    auto write = [&](uint16_t id, int x, int y, uint8_t dir) {
-        if (static_cast<size_t>(pos) + BOUND_ENTRY > room) {
-            dropped = true;
-            return false;
-        }
-        buf_putu16(buf, pos, room, id);
-        buf_putu8(buf, pos + 2, room, offset8(x, px));
-        buf_putu8(buf, pos + 3, room, offset8(y, py));
-        buf_putu8(buf, pos + 4, room, dir);
-        pos += BOUND_ENTRY;
-        return true;
-    };
+    tile_entries entries(buf, room, px, py);
 
     std::vector<zone_bound>& known = p->known_bounds;
     if (!sc.keys.reset(known.size() + VIEW_GATHER_LOCS)) {
@@ -728,7 +755,7 @@ int player_send_bounds(player* p)
             continue;
         }
         const zone_bound* now = zone_find_bound(e.x, e.y, e.dir);
-        if (now != nullptr && now->id != e.id && write(now->id, e.x, e.y, e.dir)) {
+        if (now != nullptr && now->id != e.id && entries.put_bound(now->id, e.x, e.y, e.dir)) {
             sc.renamed.emplace_back(static_cast<uint32_t>(i), now->id);
         }
     }
@@ -743,17 +770,17 @@ int player_send_bounds(player* p)
         if (sc.keys.has(key)) {
             continue;
         }
-        if (write(e.id, e.x, e.y, e.dir)) {
+        if (entries.put_bound(e.id, e.x, e.y, e.dir)) {
             sc.keys.add(key);
             added[added_count++] = e;
         }
     }
 
-    if (pos == 1) {
-        return dropped ? -1 : 0;
+    if (entries.pos == 1) {
+        return entries.dropped ? -1 : 0;
     }
     buf[0] = OP_SRV_BOUNDS;
-    if (packet_queue(p, buf, static_cast<size_t>(pos)) != 0) {
+    if (packet_queue(p, buf, static_cast<size_t>(entries.pos)) != 0) {
         return -1;
     }
     for (const auto& [index, id] : sc.renamed) {
@@ -762,7 +789,7 @@ int player_send_bounds(player* p)
     for (int i = 0; i < added_count; i++) {
         known_bounds_add(p, added[i]);
     }
-    return dropped ? -1 : 0;
+    return entries.dropped ? -1 : 0;
 }
 
 int player_send_ground_items(player* p)
@@ -772,19 +799,7 @@ int player_send_ground_items(player* p)
     size_t room = message_room(p);
     const int px = p->mob.x;
     const int py = p->mob.y;
-    int32_t pos = 1;
-    bool dropped = false;
-    auto write = [&](uint16_t id, int x, int y) {
-        if (static_cast<size_t>(pos) + ITEM_ENTRY > room) {
-            dropped = true;
-            return false;
-        }
-        buf_putu16(buf, pos, room, id);
-        buf_putu8(buf, pos + 2, room, offset8(x, px));
-        buf_putu8(buf, pos + 3, room, offset8(y, py));
-        pos += ITEM_ENTRY;
-        return true;
-    };
+    tile_entries entries(buf, room, px, py);
 
     const std::vector<ground_item>& old = p->known_items;
     std::vector<ground_item>& fresh = sc.items;
@@ -806,7 +821,7 @@ int player_send_ground_items(player* p)
         bool keep = (now != nullptr && within_zones(px, py, e.x, e.y, VIEW_ITEM_ZONES) &&
                      player_can_see_item(p, now)) ||
                     mob_distance(&p->mob, e.x, e.y) >= VIEW_FAR_TILES;
-        if (keep || !write(static_cast<uint16_t>(e.item + ITEM_GONE_FLAG), e.x, e.y)) {
+        if (keep || !entries.put(static_cast<uint16_t>(e.item + ITEM_GONE_FLAG), e.x, e.y)) {
             fresh.push_back(e);
         }
     }
@@ -818,19 +833,19 @@ int player_send_ground_items(player* p)
         if (sc.keys.has(it.uid)) {
             continue;
         }
-        if (write(it.item, it.x, it.y)) {
+        if (entries.put(it.item, it.x, it.y)) {
             sc.keys.add(it.uid);
             fresh.push_back(it);
         }
     }
 
-    if (pos == 1) {
-        return dropped ? -1 : 0;
+    if (entries.pos == 1) {
+        return entries.dropped ? -1 : 0;
     }
     buf[0] = OP_SRV_GROUND_ITEMS;
-    if (packet_queue(p, buf, static_cast<size_t>(pos)) != 0) {
+    if (packet_queue(p, buf, static_cast<size_t>(entries.pos)) != 0) {
         return -1;
     }
     p->known_items.swap(fresh); // the old list's storage serves the next call
-    return dropped ? -1 : 0;
+    return entries.dropped ? -1 : 0;
 }
