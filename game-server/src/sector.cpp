@@ -76,10 +76,11 @@ void block_sector(server* s, const sector_place& at)
     }
 }
 
-// A straight wall on the edge toward the tile (ex, ey). Bounds that can change
-// go to their zone; plain walls are only collision bits, on the neighbour.
-void place_wall(server* s, int bound, int x, int y, int dir, int ex, int ey, uint8_t walk_bit,
-                uint8_t shot_bit)
+// A bound of the tile (x, y) in direction dir. Bounds that can change go to
+// their zone; plain ones are only collision bits, on the tile (ex, ey): for a
+// straight wall the neighbour across its edge, for a diagonal its own tile.
+void place_bound(server* s, int bound, int x, int y, int dir, int ex, int ey, uint8_t walk_bit,
+                 uint8_t shot_bit)
 {
     const bound_config* c = server_bound_config(s, bound);
     if (c == nullptr) {
@@ -95,25 +96,6 @@ void place_wall(server* s, int bound, int x, int y, int dir, int ex, int ey, uin
     }
     if (c->blocks_projectiles) {
         zone_collision_set(s, ex, ey, shot_bit);
-    }
-}
-
-void place_diagonal(server* s, int bound, int x, int y, int dir)
-{
-    const bound_config* c = server_bound_config(s, bound);
-    if (c == nullptr) {
-        return;
-    }
-    if (c->kind != 0) {
-        zone_set_bound(s, {static_cast<uint16_t>(bound), static_cast<uint16_t>(x),
-                           static_cast<uint16_t>(y), static_cast<uint8_t>(dir)});
-        return;
-    }
-    if (c->blocks_projectiles) {
-        zone_collision_set(s, x, y, COLL_SHOT_BLOCK);
-    }
-    if (c->blocks_walking) {
-        zone_collision_set(s, x, y, COLL_BLOCK);
     }
 }
 
@@ -195,10 +177,10 @@ void place_tile(server* s, std::span<sector_tile, SECTOR_TILES> tiles, int i, in
         }
     }
     if (t.wall_x != 0) {
-        place_wall(s, t.wall_x - 1, x, y, 0, x, y - 1, COLL_WALL_Y, COLL_SHOT_WALL_Y);
+        place_bound(s, t.wall_x - 1, x, y, 0, x, y - 1, COLL_WALL_Y, COLL_SHOT_WALL_Y);
     }
     if (t.wall_y != 0) {
-        place_wall(s, t.wall_y - 1, x, y, 1, x - 1, y, COLL_WALL_X, COLL_SHOT_WALL_X);
+        place_bound(s, t.wall_y - 1, x, y, 1, x - 1, y, COLL_WALL_X, COLL_SHOT_WALL_X);
     }
 
     uint16_t v = t.object;
@@ -206,9 +188,9 @@ void place_tile(server* s, std::span<sector_tile, SECTOR_TILES> tiles, int i, in
         return;
     }
     if (v < SECTOR_DIAG2_FIRST) {
-        place_diagonal(s, v - SECTOR_DIAG3_FIRST, x, y, 3);
+        place_bound(s, v - SECTOR_DIAG3_FIRST, x, y, 3, x, y, COLL_BLOCK, COLL_SHOT_BLOCK);
     } else if (v < SECTOR_NPC_FIRST) {
-        place_diagonal(s, v - SECTOR_DIAG2_FIRST, x, y, 2);
+        place_bound(s, v - SECTOR_DIAG2_FIRST, x, y, 2, x, y, COLL_BLOCK, COLL_SHOT_BLOCK);
     } else if (v < SECTOR_ITEM_FIRST) {
         s->npc_spawns.push_back({static_cast<uint16_t>(v - SECTOR_NPC_FIRST),
                                  static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
