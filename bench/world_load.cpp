@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -51,21 +52,44 @@ struct sample_data {
     sample_data() { ok = sample_world_build(DHC_SOURCE_DIR, DHC_BINARY_DIR, dir.path(), &error); }
 };
 
-sample_data& sample()
+// The sample world, built once; nullptr (and the benchmark skipped) when it
+// could not be built.
+const sample_data* sample_or_skip(benchmark::State& state)
 {
     static sample_data data;
-    return data;
+    if (!data.ok) {
+        state.SkipWithError(data.error.c_str());
+        return nullptr;
+    }
+    return &data;
 }
+
+// Makes a folder the working folder while it lives.
+class in_folder {
+public:
+    explicit in_folder(const std::filesystem::path& dir) : old_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(dir);
+    }
+    ~in_folder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(old_, ignored);
+    }
+    in_folder(const in_folder&) = delete;
+    in_folder& operator=(const in_folder&) = delete;
+
+private:
+    std::filesystem::path old_;
+};
 
 void BM_LoadSampleWorld(benchmark::State& state)
 {
-    sample_data& data = sample();
-    if (!data.ok) {
-        state.SkipWithError(data.error.c_str());
+    const sample_data* data = sample_or_skip(state);
+    if (data == nullptr) {
         return;
     }
-    std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(data.dir.path());
+    in_folder folder(data->dir.path());
     auto quiet = std::make_unique<quiet_stdout>();
     for (auto _ : state) {
         state.PauseTiming();
@@ -80,7 +104,6 @@ void BM_LoadSampleWorld(benchmark::State& state)
         benchmark::DoNotOptimize(s->collision[0][120][456]);
     }
     quiet.reset();
-    std::filesystem::current_path(old);
     zone_grid_clear();
 }
 BENCHMARK(BM_LoadSampleWorld)->Unit(benchmark::kMillisecond);
@@ -90,13 +113,11 @@ BENCHMARK(BM_LoadSampleWorld)->Unit(benchmark::kMillisecond);
 // 24-bit size of an archive body), and the definitions are the sample's.
 void BM_LoadAllSectorsFromArchive(benchmark::State& state)
 {
-    sample_data& data = sample();
-    if (!data.ok) {
-        state.SkipWithError(data.error.c_str());
+    const sample_data* data = sample_or_skip(state);
+    if (data == nullptr) {
         return;
     }
-    std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(data.dir.path());
+    in_folder folder(data->dir.path());
     auto defs = std::make_unique<server>();
     server_set_defaults(defs.get());
     tvk_archive sample_map;
@@ -110,14 +131,12 @@ void BM_LoadAllSectorsFromArchive(benchmark::State& state)
         }
         if (!ok) {
             state.SkipWithError("the sample world did not load");
-            std::filesystem::current_path(old);
             return;
         }
     }
     tvk_entry village;
     if (tvk_find_entry(&sample_map, "m05046.tm", &village) < 0 || tvk_unpack_entry(&village) < 0) {
         state.SkipWithError("no village sector");
-        std::filesystem::current_path(old);
         return;
     }
     std::vector<uint8_t> bytes(village.data, village.data + village.unpacked_size);
@@ -135,7 +154,6 @@ void BM_LoadAllSectorsFromArchive(benchmark::State& state)
     tvk_archive full;
     if (tvk_pack(items, false, true, &file) < 0 || tvk_read_memory(file, &full) < 0) {
         state.SkipWithError("cannot pack the full map");
-        std::filesystem::current_path(old);
         return;
     }
 
@@ -158,7 +176,6 @@ void BM_LoadAllSectorsFromArchive(benchmark::State& state)
         benchmark::DoNotOptimize(s->npc_spawns.size());
     }
     state.counters["sectors"] = 1600;
-    std::filesystem::current_path(old);
     zone_grid_clear();
 }
 BENCHMARK(BM_LoadAllSectorsFromArchive)->Unit(benchmark::kMillisecond);
