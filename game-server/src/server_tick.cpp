@@ -221,18 +221,18 @@ void server_tick(server* s)
     // 2. ground items whose lifetime is over
     server_expire_ground_items(s);
 
-    // shops restock before anyone acts, so this tick's buyers see the new stock
+    // 3. shops restock before anyone acts, so this tick's buyers see the new stock
     for (shop_config& shop : s->shop_configs) {
         shop_restock(&shop);
     }
 
-    // the script's own tick: after the shops restock, before NPCs and players
+    // 4. the script's own tick: after the shops restock, before NPCs and players
     // act (a world loaded without a script engine runs without it)
     if (s->lua != nullptr) {
         script_engine_tick(s->lua);
     }
 
-    // 3. NPCs that are not waiting to respawn: their round before their
+    // 5. NPCs that are not waiting to respawn: their round before their
     //    walk, both before the players act on where they stand
     for (int i = 0; i < s->npc_high_water; i++) {
         npc* n = s->npcs[i];
@@ -246,7 +246,7 @@ void server_tick(server* s)
         }
     }
 
-    // 4. players: removal of those flagged earlier, then input, rules and timers
+    // 6. players: removal of those flagged earlier, then input, rules and timers
     for (int i = 0; i < s->player_high_water; i++) {
         if (s->players[i] == nullptr) {
             continue;
@@ -258,7 +258,7 @@ void server_tick(server* s)
         process_player(s, s->players[i]);
     }
 
-    // 5. send phase: after every rule of the tick, so each client hears the
+    // 7. send phase: after every rule of the tick, so each client hears the
     //    tick's final state once
     for (int i = 0; i < s->player_high_water; i++) {
         player* p = s->players[i];
@@ -267,14 +267,14 @@ void server_tick(server* s)
         }
     }
 
-    // 6. reset phase, for every connection
+    // 8. reset phase, for every connection
     for (int i = 0; i < s->player_high_water; i++) {
         if (s->players[i] != nullptr) {
             reset_player(s->players[i]);
         }
     }
 
-    // 7. NPC regeneration, respawn countdowns and per-tick state
+    // 9. NPC regeneration, respawn countdowns and per-tick state
     for (int i = 0; i < s->npc_high_water; i++) {
         if (s->npcs[i] != nullptr) {
             reset_npc(s->npcs[i]);
@@ -284,7 +284,7 @@ void server_tick(server* s)
         shop.changed = 0;
     }
 
-    // 8. world timers: those that ran reload, the others count down
+    // 10. world timers: those that ran reload, the others count down
     for (int t = 0; t < WORLD_TIMER_COUNT; t++) {
         if (s->world_timers[t] <= 0) {
             s->world_timers[t] = WORLD_TIMER_RELOAD[t];
@@ -293,7 +293,7 @@ void server_tick(server* s)
         }
     }
 
-    // 9. timing: the next tick starts 640 ms after this one began, less lateness
+    // 11. timing: the next tick starts 640 ms after this one began, less lateness
     uint64_t end = get_time_ms();
     s->last_tick_end = end;
     uint64_t took = end >= start ? end - start : 0;
