@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cctype>
 #include <cstdlib>
@@ -180,8 +181,9 @@ TEST(ArchiveTest, CorruptArchivesFailCleanly)
         {"stored body cut short", std::vector<uint8_t>(stored.begin(), stored.end() - 1)},
         {"compressed body cut short", std::vector<uint8_t>(packed.begin(), packed.begin() + 40)},
         {"bad bzip2 data", [] {
-             std::vector<uint8_t> f = {0, 0, 100, 0, 0, 20};
-             f.insert(f.end(), 20, 0x5A);
+             std::vector<uint8_t> f(6 + 20, 0x5A);
+             const uint8_t header[] = {0, 0, 100, 0, 0, 20};
+             std::copy(std::begin(header), std::end(header), f.begin());
              return f;
          }()},
         {"compressed body that ends before its unpacked size", [&] {

@@ -31,6 +31,15 @@ using bytes = std::vector<uint8_t>;
 constexpr uint8_t REVISION = 177;            // untranslated, no cipher; online world 99
 constexpr uint8_t ONLINE = 99;
 
+// A numbered variable name such as "v12", built by appends (GCC 12 at -O3
+// misreads operator+ on a literal and a temporary as an overlapping copy).
+std::string var_name(const char* prefix, int i)
+{
+    std::string name = prefix;
+    name += std::to_string(i);
+    return name;
+}
+
 bytes status(uint64_t name, uint8_t world)
 {
     bytes body = {OP_SRV_FRIEND_STATUS};
@@ -300,11 +309,11 @@ TEST_F(Contacts, VariablesIgnoreCaseAndZeroRemoves)
 
     // Many variables: the store keeps growing and every value stays.
     for (int i = 0; i < 40; i++) {
-        player_set_var(p, ("v" + std::to_string(i)).c_str(), i + 1);
+        player_set_var(p, var_name("v", i).c_str(), i + 1);
     }
     ASSERT_EQ(p->vars.size(), 42u);
     for (int i = 0; i < 40; i++) {
-        EXPECT_EQ(player_get_var(p, ("V" + std::to_string(i)).c_str()), i + 1) << i;
+        EXPECT_EQ(player_get_var(p, var_name("V", i).c_str()), i + 1) << i;
     }
 }
 

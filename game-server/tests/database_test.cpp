@@ -48,7 +48,10 @@ public:
             std::string line;
             for (int i = 0; i < sqlite3_column_count(st); i++) {
                 const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                line += (i ? "|" : "") + std::string(t ? t : "NULL");
+                if (i > 0) {
+                    line += '|';
+                }
+                line += t ? t : "NULL";
             }
             out.push_back(line);
         }

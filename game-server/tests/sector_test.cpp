@@ -86,7 +86,7 @@ protected:
     {
         zone_grid_clear();
         s = std::make_unique<server>();
-        s->floor_configs.resize(FLOOR_COUNT);
+        s->floor_configs.assign(FLOOR_COUNT, floor_config{});
         s->floor_configs[FLOOR_ROCKY].blocks_walking = 1;
         s->floor_configs[FLOOR_INDOORS].type = 2;
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -40,16 +41,22 @@ void put64(std::vector<uint8_t>* out, uint64_t v)
 
 std::vector<uint8_t> frame(const std::vector<uint8_t>& body)
 {
-    std::vector<uint8_t> out;
     size_t n = body.size();
+    if (n == 0) {
+        return {}; // callers never frame an empty body
+    }
+    // Sized up front: inserting after push_back trips GCC 12's bounds warnings at -O3.
+    std::vector<uint8_t> out;
     if (n < 160) {
-        out.push_back(static_cast<uint8_t>(n));
-        out.push_back(body[n - 1]);
-        out.insert(out.end(), body.begin(), body.end() - 1);
+        out.resize(n + 1);
+        out[0] = static_cast<uint8_t>(n);
+        out[1] = body[n - 1];
+        std::copy(body.begin(), body.end() - 1, out.begin() + 2);
     } else {
-        out.push_back(static_cast<uint8_t>(n / 256 + 160));
-        out.push_back(static_cast<uint8_t>(n % 256));
-        out.insert(out.end(), body.begin(), body.end());
+        out.resize(n + 2);
+        out[0] = static_cast<uint8_t>(n / 256 + 160);
+        out[1] = static_cast<uint8_t>(n % 256);
+        std::copy(body.begin(), body.end(), out.begin() + 2);
     }
     return out;
 }
