@@ -163,6 +163,11 @@ int server_main(int argc, char** argv)
     }
     save_all_players(s);
     database_close(&s->database);
+    if (s->lua != nullptr) {
+        // The script hears the stop as it hears a reload, then its state is closed.
+        script_engine_shutdown(s->lua);
+        s->lua = nullptr;
+    }
     if (result == LOOP_WAIT_FAILED) {
         std::fputs("stopped: waiting on the sockets failed\n", stderr);
         return 1;

@@ -232,6 +232,7 @@ TEST_F(MovementEndToEnd, AStopSavesEveryLoggedInPlayer)
 
     EXPECT_EQ(server.stop(), 0) << server.output();
     EXPECT_NE(server.stdout_text().find("done"), std::string::npos) << server.output();
+    EXPECT_EQ(server.output().find("script error"), std::string::npos) << server.output();
     EXPECT_EQ(stored_tile(dir.file("players.sqlite"), "walker"), std::make_pair(START_X, START_Y - 5));
 }
 
