@@ -88,6 +88,8 @@ protected:
         ASSERT_TRUE(sample_world_build(DHC_SOURCE_DIR, DHC_BINARY_DIR, dir.path(), &error)) << error;
         std::filesystem::copy_file(std::filesystem::path(DHC_SOURCE_DIR) / "world/schema.sql",
                                    dir.file("schema.sql"));
+        std::filesystem::copy(std::filesystem::path(DHC_SOURCE_DIR) / "world/lua", dir.file("lua"),
+                              std::filesystem::copy_options::recursive);
         key = test_rsa_generate();
         ASSERT_FALSE(key.modulus.empty());
         port = test_free_port();
