@@ -78,8 +78,14 @@ bool duelling(const player* a, const player* b)
            b->duel_target == static_cast<int16_t>(a->mob.id);
 }
 
+// The duel fight ends for p. Outside a duel fight the partner slot and the
+// stakes belong to an open duel screen or a request, which stay as they are:
+// a fighter may have a duel screen open with someone else.
 void end_duel(player* p)
 {
+    if (!p->in_duel) {
+        return;
+    }
     p->in_duel = 0;
     p->duel_count = 0;
     p->duel_target = -1;
@@ -261,6 +267,11 @@ void approach_player(player* p)
         m.combat_player = -1;
         return;
     }
+    // The script may have called the attack off on its own (a teleport lets
+    // go of the target): a fight without an opponent must not start.
+    if (m.combat_player != static_cast<int16_t>(target->mob.id)) {
+        return;
+    }
     if (p->projectile != nullptr) {
         player_shoot_player(p, p->projectile, target);
         return;
@@ -368,6 +379,11 @@ void npc_engage(npc* n, player* p)
         uint16_t id = m.id;
         script_engine_attackbynpc(s->lua, p, n);
         if (s->npcs[id] != n) {
+            return;
+        }
+        // Nor when it moved either side apart or let go of the player (a
+        // teleport does both): the two would stand in a fight on two tiles.
+        if (m.combat_player != static_cast<int16_t>(pm.id) || !mob_within_range(&m, pm.x, pm.y, 2)) {
             return;
         }
     }

@@ -288,19 +288,15 @@ int native_addnpc(lua_State* L)
 }
 
 // delnpc(npc): the NPC leaves its zone and its slot, and its record is freed.
-// Whoever still names the slot (a fight, a hunt, a walk) finds it empty and
-// lets go, as with any NPC that is gone.
+// Players fighting it, walking to it or hunted by it let go at once, so an
+// NPC added in the same slot later is not fought in its place.
 int native_delnpc(lua_State* L)
 {
     npc* n = script_npc(script_arg_int(L, 1));
     if (n == nullptr) {
         return script_push_nil(L);
     }
-    if (zone* z = zone_get(n->mob.x, n->mob.y)) {
-        zone_remove_npc(z, n->mob.id);
-    }
-    script_server()->npcs[n->mob.id] = nullptr;
-    delete n;
+    server_remove_npc(n);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "action.h"
 #include "combat.h"
 #include "player.h"
 #include "protocol/outgoing.h"
@@ -155,6 +156,52 @@ int server_add_npc(int type, int x, int y)
         s->npc_high_water = static_cast<uint16_t>(slot + 1);
     }
     return slot;
+}
+
+void server_remove_npc(npc* n)
+{
+    server* s = &g_server;
+    uint16_t id = n->mob.id;
+    s->removed_npcs.push_back(n);
+    if (zone* z = zone_get(n->mob.x, n->mob.y)) {
+        zone_remove_npc(z, id);
+    }
+    for (int i = 0; i < s->player_high_water && i < MAX_PLAYERS; i++) {
+        player* p = s->players[i];
+        if (p == nullptr) {
+            continue;
+        }
+        mob& m = p->mob;
+        if (m.combat_npc == static_cast<int16_t>(id)) {
+            if (m.in_combat) {
+                mob_combat_reset(&m);
+            } else {
+                m.combat_npc = -1;
+            }
+        }
+        if (m.approach_npc == static_cast<int16_t>(id)) {
+            m.approach_npc = -1;
+        }
+        if (p->hunted_by == static_cast<int16_t>(id)) {
+            p->hunted_by = -1;
+        }
+        bool on_npc = p->action == ACTION_NPC_ATTACK || p->action == ACTION_NPC_USEWITH ||
+                      p->action == ACTION_NPC_TALK || p->action == ACTION_NPC_CAST;
+        if (on_npc && p->action_npc == id) {
+            p->action = ACTION_NONE;
+        }
+    }
+    if (id < MAX_NPC_SLOTS && s->npcs[id] == n) {
+        s->npcs[id] = nullptr;
+    }
+}
+
+void server_free_removed_npcs(server* s)
+{
+    for (npc* n : s->removed_npcs) {
+        delete n;
+    }
+    s->removed_npcs.clear();
 }
 
 void server_spawn_map_npcs(server* s)

@@ -48,6 +48,18 @@ void npc_move_to(npc* n, int x, int y);
 // record cannot be made or the type is unknown (each with a line on stdout).
 int server_add_npc(int type, int x, int y);
 
+// Takes the NPC out of the world: it leaves its zone and its slot, and every
+// player who names the slot lets go of it at once (a fight, an approach, a
+// hunt, a pending action on it), so that an NPC added later in the same slot
+// is never taken for this one. The record itself is freed at the end of the
+// tick: until then no new NPC can be made at its address, so a rule that kept
+// the pointer across a script call sees that its slot holds something else.
+void server_remove_npc(npc* n);
+
+// Frees the records of the NPCs removed since the last call; the tick's last
+// step.
+void server_free_removed_npcs(server* s);
+
 // Spawns every NPC the map places (start-up, after the map is loaded).
 void server_spawn_map_npcs(server* s);
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "action.h"
 #include "database.h"
 #include "duel.h"
 #include "inventory.h"
@@ -307,11 +308,52 @@ void player_save(player* p)
     }
 }
 
+namespace {
+
+// Whoever names the leaving player's slot lets go of it now: a fight, a
+// hunt, a follow or a pending attack or spell on it. A player logging in
+// later in the same slot is then never taken for this one.
+void release_slot(server* s, const player* p)
+{
+    auto id = static_cast<int16_t>(p->mob.id);
+    auto let_go = [id](mob* m) {
+        if (m->combat_player == id) {
+            if (m->in_combat) {
+                mob_combat_reset(m);
+            } else {
+                m->combat_player = -1;
+            }
+        }
+        if (m->follow_player == id) {
+            m->follow_player = -1;
+        }
+    };
+    for (int i = 0; i < s->npc_high_water && i < MAX_NPC_SLOTS; i++) {
+        if (npc* n = s->npcs[i]) {
+            let_go(&n->mob);
+        }
+    }
+    for (int i = 0; i < s->player_high_water && i < MAX_PLAYERS; i++) {
+        player* q = s->players[i];
+        if (q == nullptr || q == p) {
+            continue;
+        }
+        let_go(&q->mob);
+        bool on_player = q->action == ACTION_PLAYER_ATTACK || q->action == ACTION_PLAYER_CAST;
+        if (on_player && q->action_player == p->mob.id) {
+            q->action = ACTION_NONE;
+        }
+    }
+}
+
+} // namespace
+
 void player_destroy(player* p)
 {
     trade_cancel(p);
     duel_cancel(p);
     duel_abandon(p);
+    release_slot(p->mob.server, p);
     player_save(p);
     zone* z = zone_get(p->mob.x, p->mob.y);
     if (z != nullptr) {

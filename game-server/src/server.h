@@ -44,6 +44,7 @@ struct server {
     uint8_t collision[PLANE_COUNT][WORLD_WIDTH][PLANE_ROWS] = {};
     player* players[MAX_PLAYERS] = {};
     npc* npcs[MAX_NPC_SLOTS] = {};
+    std::vector<npc*> removed_npcs;      // out of their slots, freed at the end of the tick
     std::vector<ground_item> ground_items; // world list, in order of creation
     uint64_t ground_item_next_id = 0;
     std::vector<npc_spawn> npc_spawns;   // NPCs the map places, spawned by the NPC rules

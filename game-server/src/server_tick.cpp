@@ -283,6 +283,9 @@ void server_tick(server* s)
     for (shop_config& shop : s->shop_configs) {
         shop.changed = 0;
     }
+    // NPCs the script removed during the tick are freed only now, when no
+    // rule holds a pointer to one across a script call any more
+    server_free_removed_npcs(s);
 
     // 10. world timers: those that ran reload, the others count down
     for (int t = 0; t < WORLD_TIMER_COUNT; t++) {

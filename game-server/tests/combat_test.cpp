@@ -10,8 +10,12 @@
 
 #include "codec.h"
 #include "combat.h"
+#include "duel.h"
 #include "npc.h"
 #include "player.h"
+#include "protocol/incoming.h"
+#include "protocol/opcodes.h"
+#include "queued_messages.h"
 #include "script.h"
 #include "server.h"
 #include "stat.h"
@@ -468,6 +472,33 @@ TEST_F(CombatTest, RetreatFromAnNpcThatFightsBackMakesItGiveChase)
     EXPECT_TRUE(take_told(p).said("You are under attack!"));
 }
 
+// A fighter may have a duel screen open with someone else. Walking out of
+// the fight retreats and then leaves the screen, which closes it for both:
+// the retreat ends no duel fight it is not in, so the partner is still found.
+TEST_F(CombatTest, WalkingOutOfAFightClosesADuelScreenForBoth)
+{
+    player* p = fighter(0, 100, TOWN_Y);
+    player* q = fighter(1, 101, TOWN_Y);
+    npc* chicken = monster(0, 100, TOWN_Y, NPC_CHICKEN, 1, 1, 5);
+    p->mob.in_combat = chicken->mob.in_combat = 1;
+    p->mob.combat_npc = 0;
+    chicken->mob.combat_player = 0;
+    chicken->mob.combat_rounds = 3;
+    duel_request(q, p);
+    duel_request(p, q);
+    ASSERT_EQ(duel_partner(q), p);
+    take_told(q);
+
+    std::vector<uint8_t> walk = message_body(OP_CLI_WALK_TILE).u16(100).u16(TOWN_Y - 3).b;
+    process_game_packet(p, walk.data(), walk.size());
+    EXPECT_EQ(p->mob.in_combat, 0);
+    EXPECT_EQ(p->duel_open, 0);
+    EXPECT_EQ(q->duel_open, 0) << "the partner's screen closes too";
+    EXPECT_EQ(q->duel_target, -1);
+    told theirs = take_told(q);
+    EXPECT_TRUE(theirs.said("Other player left duel screen"));
+}
+
 TEST_F(CombatTest, KillExperienceGoesByStyle)
 {
     npc* n = monster(0, 100, TOWN_Y, NPC_CHICKEN, 3, 3, 8);
@@ -754,6 +785,60 @@ end
     npc* chicken = monster(1, 100, TOWN_Y, NPC_CHICKEN, 1, 1, 5);
     npc_damage(chicken, p, 9);
     EXPECT_EQ(chicken->respawn_timer, 10);
+}
+
+// The script's say on an attack may send one side away (a teleport lets go
+// of the target) or put a new NPC in the attacker's slot: the fight that was
+// about to start does not, so nobody is left in a fight on two tiles.
+TEST_F(CombatScript, AnAttackTheScriptMovedAwayStartsNoFight)
+{
+    start(R"(
+function script_engine_attackplayer(attacker, target)
+  teleport(attacker, 110, 400)
+  return true
+end
+function script_engine_attackbynpc(player, npc, name)
+  if name == "guard" then
+    teleport(player, 120, 500)
+  else
+    delnpc(npc)
+    addnpc("cow", 101, 500)
+  end
+end
+)");
+    player* target = fighter(0, 100, WILD_Y);
+    player* attacker = fighter(1, 100, WILD_Y);
+    attacker->mob.combat_player = 0;
+    player_process_combat(attacker);
+    EXPECT_EQ(attacker->mob.x, 110);
+    EXPECT_EQ(attacker->mob.in_combat, 0);
+    EXPECT_EQ(target->mob.in_combat, 0);
+    EXPECT_EQ(target->mob.combat_player, -1);
+
+    // A hunting guard whose player the script sends away.
+    player* p = fighter(2, 100, TOWN_Y);
+    npc* guard = monster(0, 101, TOWN_Y, NPC_GUARD, 1, 1, 5);
+    guard->mob.combat_player = 2;
+    p->hunted_by = 0;
+    npc_process_combat(guard);
+    EXPECT_EQ(p->mob.x, 120);
+    EXPECT_EQ(p->mob.in_combat, 0);
+    EXPECT_EQ(guard->mob.in_combat, 0);
+
+    // A hunter the script replaces by a newcomer in the same slot.
+    place(p, 100, TOWN_Y);
+    int slot = server_add_npc(NPC_CHICKEN, 101, TOWN_Y);
+    ASSERT_GE(slot, 0);
+    npc* hunter = g_server.npcs[slot];
+    hunter->mob.combat_player = 2;
+    npc_process_combat(hunter);
+    npc* newcomer = g_server.npcs[slot];
+    ASSERT_NE(newcomer, nullptr);
+    EXPECT_NE(newcomer, hunter);
+    EXPECT_EQ(newcomer->config, &g_server.npc_configs[NPC_COW]);
+    EXPECT_EQ(newcomer->mob.in_combat, 0);
+    EXPECT_EQ(p->mob.in_combat, 0);
+    server_remove_npc(newcomer);
 }
 
 TEST_F(CombatScript, TheScriptMayStopAShotOrTakeTheNpcAway)

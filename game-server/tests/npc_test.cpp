@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "action.h"
 #include "combat.h"
 #include "npc.h"
 #include "player.h"
@@ -389,6 +390,65 @@ TEST_F(NpcTest, RespawnCountsDownInTheTick)
         moved += n->mob.x != HOME_X || n->mob.y != HOME_Y;
     }
     EXPECT_GT(moved, 0) << "back in the world it wanders";
+}
+
+// A removed NPC is let go at once by every player who named its slot, and
+// its record lives on to the end of the tick: an NPC made in the same slot
+// meanwhile has an address of its own, so a rule that kept the old pointer
+// across a script call sees that the slot holds someone else.
+TEST_F(NpcTest, ARemovedNpcReleasesItsSlotAtOnceAndItsRecordAtTheEndOfTheTick)
+{
+    npc* n = spawn(NPC_GUARD, HOME_X, HOME_Y);
+    ASSERT_NE(n, nullptr);
+    auto id = static_cast<int16_t>(n->mob.id);
+    player* fighting = fighter(0, HOME_X, HOME_Y);
+    fighting->mob.in_combat = n->mob.in_combat = 1;
+    fighting->mob.combat_npc = id;
+    fighting->mob.dir = MOB_DIR_COMBAT_RIGHT;
+    n->mob.combat_player = 0;
+    player* approaching = fighter(1, HOME_X + 3, HOME_Y);
+    approaching->mob.combat_npc = id;
+    player* hunted = fighter(2, HOME_X + 4, HOME_Y);
+    hunted->mob.approach_npc = id;
+    hunted->hunted_by = id;
+    player* talking = fighter(3, HOME_X + 2, HOME_Y);
+    talking->action = ACTION_NPC_TALK;
+    talking->action_npc = static_cast<uint16_t>(id);
+    player* dropping = fighter(4, HOME_X + 2, HOME_Y + 1);
+    dropping->action = ACTION_INV_DROP;  // not about NPCs: slot 0 is an inventory slot
+    dropping->action_npc = static_cast<uint16_t>(id);
+
+    server_remove_npc(n);
+    EXPECT_EQ(g_server.npcs[id], nullptr);
+    EXPECT_FALSE(in_zone(n));
+    EXPECT_EQ(fighting->mob.in_combat, 0);
+    EXPECT_EQ(fighting->mob.combat_npc, -1);
+    EXPECT_EQ(fighting->mob.dir, 0) << "out of the fighting stance";
+    EXPECT_EQ(approaching->mob.combat_npc, -1);
+    EXPECT_EQ(hunted->mob.approach_npc, -1);
+    EXPECT_EQ(hunted->hunted_by, -1);
+    EXPECT_EQ(talking->action, ACTION_NONE);
+    EXPECT_EQ(dropping->action, ACTION_INV_DROP);
+
+    // The newcomer in the slot is nobody's opponent, and the player walks.
+    npc* next = spawn(NPC_CHICKEN, HOME_X + 6, HOME_Y);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->mob.id, id);
+    EXPECT_NE(next, n);
+    fighting->mob.path_x[0] = HOME_X;
+    fighting->mob.path_y[0] = HOME_Y - 1;
+    fighting->mob.path_len = 1;
+    player_process_combat(fighting);
+    player_process_movement(fighting);
+    EXPECT_EQ(fighting->mob.y, HOME_Y - 1);
+
+    // The tick frees the record at its end.
+    ASSERT_EQ(g_server.removed_npcs.size(), 1u);
+    for (auto& p : players_) {
+        p->last_packet_tick = g_server.tick + 1;
+    }
+    server_tick(&g_server);
+    EXPECT_TRUE(g_server.removed_npcs.empty());
 }
 
 } // namespace

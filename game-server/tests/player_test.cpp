@@ -1,9 +1,11 @@
-// Player life-cycle rules that stand alone: teleporting out of a fight.
+// Player life-cycle rules that stand alone: teleporting out of a fight, and
+// what a player's leaving releases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "action.h"
 #include "npc.h"
 #include "player.h"
 #include "protocol/opcodes.h"
@@ -76,6 +78,53 @@ TEST_F(Teleport, AnNpcIsLetGoOnlyWhenItFightsThePlayer)
     EXPECT_EQ(p->mob.combat_npc, -1);
     EXPECT_EQ(busy->mob.in_combat, 1);
     EXPECT_EQ(busy->mob.combat_player, 2);
+}
+
+class LeavingPlayer : public world_fixture {};
+
+// Whoever named the slot of a player who leaves lets go of it when its record
+// is freed: a fight, a hunt, a follow, a pending attack. A player logging in
+// later in that slot is not taken for it.
+TEST_F(LeavingPlayer, WhoeverNamedItsSlotLetsGo)
+{
+    auto* leaver = new player();
+    leaver->mob.server = &g_server;
+    leaver->mob.id = 0;
+    leaver->login_state = LOGIN_STATE_LOGGED_IN;
+    leaver->mob.x = 100;
+    leaver->mob.y = 100;
+    g_server.players[0] = leaver;
+    player_change_zone(leaver, 0xFFFF, 0xFFFF);
+    npc* fighting = add_npc(0, 100, 100, NPC_GUARD);
+    fight(&leaver->mob, &fighting->mob, true);
+    npc* hunting = add_npc(1, 104, 100, NPC_GUARD);
+    hunting->mob.combat_player = 0;
+    hunting->mob.follow_player = 0;
+    player* foe = add_player(1, 100, 100);
+    foe->mob.in_combat = 1;
+    foe->mob.combat_player = 0;
+    foe->mob.dir = MOB_DIR_COMBAT_RIGHT;
+    player* follower = add_player(2, 102, 100);
+    follower->mob.follow_player = 0;
+    player* attacker = add_player(3, 103, 100);
+    attacker->action = ACTION_PLAYER_ATTACK;
+    attacker->action_player = 0;
+    player* dropper = add_player(4, 103, 101);
+    dropper->action = ACTION_INV_DROP;
+    dropper->action_player = 0;
+
+    player_destroy(leaver);
+    g_server.players[0] = nullptr;
+
+    for (const mob* m : {&fighting->mob, &hunting->mob, &foe->mob}) {
+        EXPECT_EQ(m->in_combat, 0);
+        EXPECT_EQ(m->combat_player, -1);
+        EXPECT_EQ(m->follow_player, -1);
+    }
+    EXPECT_EQ(foe->mob.dir, 0) << "out of the fighting stance";
+    EXPECT_EQ(follower->mob.follow_player, -1);
+    EXPECT_EQ(attacker->action, ACTION_NONE);
+    EXPECT_EQ(dropper->action, ACTION_INV_DROP);
 }
 
 } // namespace

@@ -14,6 +14,7 @@ void reset_world()
     std::memset(g_server.collision, 0, sizeof(g_server.collision));
     std::fill(std::begin(g_server.players), std::end(g_server.players), nullptr);
     std::fill(std::begin(g_server.npcs), std::end(g_server.npcs), nullptr);
+    server_free_removed_npcs(&g_server);
     g_server.player_high_water = 0;
     g_server.npc_high_water = 0;
     g_server.players_online = 0;
