@@ -241,12 +241,17 @@ bool test_client::send_unscrambled(const std::vector<uint8_t>& body)
     return !body.empty() && send_raw(frame(body));
 }
 
-bool test_client::send(uint8_t opcode, const std::vector<uint8_t>& payload)
+std::vector<uint8_t> test_client::framed(uint8_t opcode, const std::vector<uint8_t>& payload)
 {
     std::vector<uint8_t> body;
     body.push_back(cipher_on_ ? static_cast<uint8_t>(opcode + isaac_next(&isaac_out_)) : opcode);
     body.insert(body.end(), payload.begin(), payload.end());
-    return send_raw(frame(body));
+    return frame(body);
+}
+
+bool test_client::send(uint8_t opcode, const std::vector<uint8_t>& payload)
+{
+    return send_raw(framed(opcode, payload));
 }
 
 bool test_client::session_request(int timeout_ms)

@@ -77,6 +77,9 @@ class test_client {
     // Frames and sends one message; the opcode is scrambled when the cipher
     // is on. False when the send failed.
     bool send(uint8_t opcode, const std::vector<uint8_t>& payload = {});
+    // Frames one message as send does, opcode scrambled when the cipher is
+    // on, without sending it: several frames can then go out in one send_raw.
+    std::vector<uint8_t> framed(uint8_t opcode, const std::vector<uint8_t>& payload = {});
     // Frames a body as it is (no scrambling), for handshake messages.
     bool send_unscrambled(const std::vector<uint8_t>& body);
     bool send_raw(const std::vector<uint8_t>& bytes);

@@ -104,6 +104,19 @@ int test_server::stop(int timeout_ms)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool test_server::alive()
+{
+    if (pid_ <= 0) {
+        return false;
+    }
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+    }
+    return true;
+}
+
 std::string test_server::stdout_text() const
 {
     return read_file(out_path_);
