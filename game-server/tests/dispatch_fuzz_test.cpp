@@ -10,7 +10,8 @@
 // world's records are checked; the sanitizers catch what they cannot see.
 //
 // DHC_FUZZ_SEED and DHC_FUZZ_BODIES in the environment change the seed and
-// the number of bodies.
+// the number of bodies; DHC_FUZZ_SAMPLE_SCRIPT runs the sample world's own
+// script in place of the disruptive one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,8 +154,14 @@ protected:
 
         std::string error;
         ASSERT_TRUE(sample_world_build(DHC_SOURCE_DIR, DHC_BINARY_DIR, dir_.path(), &error)) << error;
-        dir_.write("lua/script.lua", "FUZZ_SEED = " + std::to_string(seed_) + "\nNPC_CAP = " +
-                                         std::to_string(NPC_CAP) + "\n" + SCRIPT);
+        if (std::getenv("DHC_FUZZ_SAMPLE_SCRIPT") != nullptr) {
+            std::filesystem::create_directories(dir_.file("lua"));
+            std::filesystem::copy_file(std::filesystem::path(DHC_SOURCE_DIR) / "world/lua/script.lua",
+                                       dir_.file("lua/script.lua"));
+        } else {
+            dir_.write("lua/script.lua", "FUZZ_SEED = " + std::to_string(seed_) + "\nNPC_CAP = " +
+                                             std::to_string(NPC_CAP) + "\n" + SCRIPT);
+        }
         cwd_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
         g_server.config_revision = 46;
