@@ -88,3 +88,44 @@ bool sample_world_build(const fs::path& source_dir, const fs::path& binary_dir, 
     fs::remove_all(sectors);
     return write_archive(maps, false, dir / "maps27.tvk", error);
 }
+
+bool sample_server::start(const fs::path& source_dir, const fs::path& binary_dir, const std::string& server_bin,
+                          std::string* error)
+{
+    fs::path world = source_dir / "world";
+    if (!sample_world_build(source_dir, binary_dir, dir_.path(), error)) {
+        return false;
+    }
+    std::error_code ec;
+    fs::copy_file(world / "schema.sql", dir_.file("schema.sql"), ec);
+    if (!ec) {
+        fs::copy(world / "lua", dir_.file("lua"), fs::copy_options::recursive, ec);
+    }
+    std::vector<uint8_t> settings;
+    if (ec || !file_read_binary((world / "settings.ini").c_str(), &settings)) {
+        *error = "cannot copy the schema, the script or the settings of world/";
+        return false;
+    }
+    key_ = test_rsa_generate();
+    if (key_.modulus.empty()) {
+        *error = "no login key";
+        return false;
+    }
+    port_ = test_free_port();
+    // the world's own settings, then a second server section with this
+    // run's port and key, as run-server appends its key
+    std::ofstream ini(dir_.file("settings.ini"), std::ios::binary);
+    ini.write(reinterpret_cast<const char*>(settings.data()), static_cast<std::streamsize>(settings.size()));
+    ini << "\n[server]\nport = " << port_ << "\nmax_per_ip = 10\nrsa_exponent = " << key_.private_exponent
+        << "\nrsa_modulus = " << key_.modulus << "\n";
+    ini.close();
+    if (!ini) {
+        *error = "cannot write the settings";
+        return false;
+    }
+    if (!server_.start(server_bin, dir_.str(), dir_.file("settings.ini").string())) {
+        *error = "the server did not start: " + server_.output();
+        return false;
+    }
+    return true;
+}
