@@ -33,11 +33,16 @@ constexpr uint16_t STILL_LOGOUT_TICKS = 600;
 constexpr uint16_t SAVE_COUNTDOWN_TICKS = 500;
 
 // Frees a player flagged for removal; its friends hear it went offline only
-// when it was logged in.
+// when it was logged in. The script is told first, so that a conversation
+// it holds for the player (an NPC kept busy, a menu waiting for an answer)
+// does not outlive the player and meet whoever takes the slot next.
 void remove_player(server* s, int slot)
 {
     player* p = s->players[slot];
     if (player_is_logged_in(p)) {
+        if (s->lua != nullptr) {
+            script_engine_cancel(s->lua, slot);
+        }
         server_send_friend_logout(p->username);
     }
     char name[32];
@@ -52,6 +57,12 @@ void remove_player(server* s, int slot)
 void process_player(server* s, player* p)
 {
     bool inactive = p->last_packet_tick + INACTIVITY_TICKS < s->tick;
+    if (inactive && p->script_busy && s->lua != nullptr) {
+        // A connection gone silent can never answer the script that holds
+        // it, which would keep the character in the world for good: the
+        // script lets go, and the logout below can take it out.
+        script_engine_cancel(s->lua, p->mob.id);
+    }
     if (inactive || (s->movement_timer && p->mob.still_ticks > STILL_LOGOUT_TICKS)) {
         player_logout(p, false);
     }

@@ -566,6 +566,28 @@ TEST_F(ScriptEvents, TheTickCallsProcessForEveryPlayerAfterItsOwnTick)
     EXPECT_EQ(g_calls, (calls{"tick", "process 3.0", "process 4.0"}));
 }
 
+// A player who leaves is let go by the script before its slot is freed, and
+// a silent connection that a script holds is let go so that it can leave.
+TEST_F(ScriptEvents, TheScriptLetsGoOfPlayersWhoLeave)
+{
+    start(RECORDING_SCRIPT + "function script_engine_cancel(p) record('cancel', p) playerunbusy(p) end\n");
+    p->last_packet_tick = g_server.tick;
+    q->last_packet_tick = g_server.tick - 100;   // its client went away mid-conversation
+    q->script_busy = 1;
+    player* leaving = add_player(5, 100, 101);
+    players_.release(5);                       // the tick frees it
+    leaving->last_packet_tick = g_server.tick;
+    leaving->removal = 1;
+    output_of([] { server_tick(&g_server); });
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "cancel 5.0"), g_calls.end());
+    EXPECT_EQ(g_server.players[5], nullptr);
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "cancel 4.0"), g_calls.end());
+    EXPECT_EQ(q->script_busy, 0);
+    EXPECT_EQ(q->removal, 1) << "logged out once the script let go";
+    EXPECT_EQ(std::find(g_calls.begin(), g_calls.end(), "cancel 3.0"), g_calls.end());
+    q->removal = 0;                            // the fixture frees it
+}
+
 TEST_F(ScriptEvents, AMenuAnswerReachesTheScriptOnlyWhileTheMenuIsOpen)
 {
     start(RECORDING_SCRIPT);
@@ -702,11 +724,18 @@ TEST_F(ScriptEvents, TheSampleWorldsScriptTalksWithAMenu)
 
     std::string out = output_of([&] {
         EXPECT_TRUE(script_engine_talknpc(L_.get(), p, cow));
+        EXPECT_EQ(p->script_busy, 1) << "held while the villager speaks";
         EXPECT_FALSE(script_engine_talknpc(L_.get(), p, skeleton));
         for (int tick = 0; tick < 4; tick++) {
             script_engine_process(L_.get(), p);
         }
+        // the menu is open: the player may walk away, the villager waits
+        EXPECT_EQ(p->multi_open, 1);
+        EXPECT_EQ(p->script_busy, 0);
+        EXPECT_EQ(cow->busy, 1);
+        p->multi_open = 0;
         script_engine_answer(L_.get(), p, 1);
+        EXPECT_EQ(p->script_busy, 1) << "held again for the answer's lines";
         for (int tick = 0; tick < 12; tick++) {
             script_engine_process(L_.get(), p);
         }
@@ -725,6 +754,28 @@ TEST_F(ScriptEvents, TheSampleWorldsScriptTalksWithAMenu)
     EXPECT_EQ(p->script_busy, 0);
     EXPECT_EQ(cow->busy, 0);
     EXPECT_EQ(script_stack_height(L_.get()), 0);
+
+    // walking away from the menu (the server closes it) ends the talk, and
+    // so does leaving the world (the server cancels the player's script)
+    for (bool walk : {true, false}) {
+        output_of([&] {
+            EXPECT_TRUE(script_engine_talknpc(L_.get(), p, cow));
+            for (int tick = 0; tick < 4; tick++) {
+                script_engine_process(L_.get(), p);
+            }
+            EXPECT_EQ(cow->busy, 1);
+            if (walk) {
+                player_send_multi_close(p);
+            } else {
+                script_engine_cancel(L_.get(), p->mob.id);
+            }
+        });
+        EXPECT_EQ(cow->busy, 0) << walk;
+        EXPECT_EQ(p->script_busy, 0) << walk;
+        output_of([&] { EXPECT_TRUE(script_engine_talknpc(L_.get(), p, cow)) << "a new talk starts"; });
+        EXPECT_EQ(p->script_busy, 1);
+        output_of([&] { script_engine_cancel(L_.get(), p->mob.id); });
+    }
 }
 
 } // namespace

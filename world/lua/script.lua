@@ -42,8 +42,9 @@ local LINE_TICKS = 3          -- ticks between two lines of a conversation
 --
 -- Each runs as a coroutine per player: a line waits a few ticks (counted
 -- by script_engine_process), a menu waits for the answer. While it runs
--- the player and the NPC are held busy; it ends when its function returns,
--- when the server cancels it, or when the menu is closed.
+-- the NPC is held busy, and so is the player except while a menu waits; it
+-- ends when its function returns, when the server cancels it (as it does
+-- when the player leaves), or when the menu is closed.
 
 local talks = {}              -- by player id: {co, npc, wait, menu}
 
@@ -107,13 +108,19 @@ local function say(p, text)
 end
 
 -- Offers the options and returns the number of the one chosen (1 first).
+-- While the menu waits, the player is free again: walking away closes it,
+-- which ends the conversation (script_engine_cancel_multi). The NPC stays
+-- held until then.
 local function menu(p, options)
   multi(p, options)
   local t = talks[p]
   if t ~= nil then
     t.menu = true
   end
-  return coroutine.yield()
+  playerunbusy(p)
+  local choice = coroutine.yield()
+  playerbusy(p)
+  return choice
 end
 
 -- --- the village's people ---

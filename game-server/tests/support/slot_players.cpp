@@ -46,6 +46,16 @@ void slot_players::remove(int slot)
     }
 }
 
+void slot_players::release(int slot)
+{
+    player* p = g_server.players[slot];
+    auto it = std::find_if(owned_.begin(), owned_.end(), [p](const auto& u) { return u.get() == p; });
+    if (it != owned_.end()) {
+        (void)it->release();
+        owned_.erase(it);
+    }
+}
+
 void slot_players::clear()
 {
     std::fill(std::begin(g_server.players), std::end(g_server.players), nullptr);

@@ -24,6 +24,9 @@ public:
     player* add_next(uint64_t username, uint8_t revision);
     // Frees the slot's record (if it is one of these) and empties the slot.
     void remove(int slot);
+    // Gives up the slot's record, which stays in its slot, for a test that
+    // lets the tick free it.
+    void release(int slot);
     // Empties every player slot of g_server and its high-water mark, and
     // frees the records.
     void clear();
