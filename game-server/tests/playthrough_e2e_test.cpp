@@ -3,10 +3,13 @@
 // the game client does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "codec.h"
 #include "mob.h"
 #include "protocol/opcodes.h"
 #include "play_client.h"
@@ -15,12 +18,28 @@
 
 namespace {
 
-using tiles = std::vector<std::pair<int, int>>;
 using bytes = std::vector<uint8_t>;
 
 bytes u16(int v)
 {
     return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+}
+
+bytes u64(uint64_t v)
+{
+    bytes out;
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<uint8_t>(v >> shift));
+    }
+    return out;
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
 }
 
 bytes cat(std::initializer_list<bytes> parts)
@@ -40,6 +59,16 @@ protected:
         ASSERT_TRUE(world.start(DHC_SOURCE_DIR, DHC_BINARY_DIR, DHC_SERVER_BIN, &error)) << error;
         ASSERT_GE(defs.item("coins"), 0) << "world/config was not read";
         ASSERT_TRUE(play_map_load(world.dir().str(), &error)) << error;
+    }
+
+    // The world's script ran without a fault through the whole journey.
+    void TearDown() override
+    {
+        world.process().stop();
+        std::string out = world.output();
+        for (const char* fault : {"Error in Lua script", "script error", "script warning"}) {
+            EXPECT_EQ(out.find(fault), std::string::npos) << out;
+        }
     }
 
     // A new character logs in, accepts its looks and receives the starter kit.
@@ -69,10 +98,10 @@ protected:
     void open_door(play_client* c, int x, int y)
     {
         ASSERT_TRUE(c->wait([&] { return c->bound_at(x, y, 0) != nullptr; }));
+        ASSERT_TRUE(c->go([&](int gx, int gy) { return gx == x && (gy == y || gy == y - 1); }));
         if (c->bound_at(x, y, 0)->id != defs.bound("door")) {
             return; // someone left it open
         }
-        ASSERT_TRUE(c->go([&](int gx, int gy) { return gx == x && (gy == y || gy == y - 1); }));
         ASSERT_TRUE(c->send(OP_CLI_BOUND_OP1, cat({u16(x), u16(y), {0}})));
         ASSERT_TRUE(c->wait([&] { return c->bound_at(x, y, 0)->id == defs.bound("doorframe"); })) << world.output();
     }
@@ -89,6 +118,7 @@ protected:
     // off on the way.
     bool talk_to(play_client* c, const std::string& type)
     {
+        c->wait([&] { return c->npc(defs.npc(type)) != nullptr; }, 5000);
         const play_mob* n = c->npc(defs.npc(type));
         if (n == nullptr) {
             ADD_FAILURE() << "no " << type << " in view";
@@ -108,6 +138,15 @@ protected:
         }
         ADD_FAILURE() << "the " << type << " did not answer";
         return false;
+    }
+
+    // Through the bank's door to the banker, who opens the bank.
+    void open_bank(play_client* c)
+    {
+        open_door(c, 104, 442);
+        ASSERT_TRUE(talk_to(c, "banker")) << world.output();
+        ASSERT_TRUE(answer(c, "Yes please"));
+        ASSERT_TRUE(c->wait([&] { return c->bank_open; })) << world.output();
     }
 
     // Chooses the option of the menu that shows next.
@@ -143,11 +182,8 @@ TEST_F(Playthrough, ANewPlayerFindsItsWayAroundTheVillage)
 
     // the bank: open its door, ask the banker, put the coins in, take three out
     int coins = defs.item("coins");
-    open_door(&p, 104, 442);
-    EXPECT_FALSE(p.sounds.empty() || p.sounds.back() != "opendoor");
-    ASSERT_TRUE(talk_to(&p, "banker")) << world.output();
-    ASSERT_TRUE(answer(&p, "Yes please"));
-    ASSERT_TRUE(p.wait([&] { return p.bank_open; })) << world.output();
+    open_bank(&p);
+    EXPECT_NE(std::find(p.sounds.begin(), p.sounds.end(), "opendoor"), p.sounds.end());
     ASSERT_TRUE(p.send(OP_CLI_BANK_DEPOSIT, cat({u16(coins), u16(5), {0x87, 0x65, 0x43, 0x21}})));
     ASSERT_TRUE(p.wait([&] { return p.count(coins) == 0 && p.bank.size() == 1; })) << world.output();
     EXPECT_EQ(p.bank[0].id, coins);
@@ -203,6 +239,124 @@ TEST_F(Playthrough, ANewPlayerFindsItsWayAroundTheVillage)
     ASSERT_EQ(outcome, "You get some logs");
     EXPECT_EQ(p.count(logs), 1);
     EXPECT_GT(p.xp[SKILL_WOODCUTTING], 0u);
+    EXPECT_TRUE(p.malformed.empty());
+}
+
+TEST_F(Playthrough, ASkeletonKillsANewcomerWhoThenKillsARat)
+{
+    play_client p(world.key(), defs);
+    join(&p, "fighter");
+
+    // north through the gap in the fence to the wilds, picking up some bones
+    // on the track, to where a skeleton hunts whoever comes near
+    int bones = defs.item("bones");
+    ASSERT_TRUE(p.go_to(121, 420, 60000)) << world.output();
+    pick_up(&p, bones, 121, 414);
+    ASSERT_EQ(p.inventory.size(), 4u);
+    int skeleton = defs.npc("skeleton");
+    ASSERT_TRUE(p.go_to(120, 404)) << world.output();
+    ASSERT_TRUE(p.wait([&] { return p.npc(skeleton) != nullptr; }));
+    const play_mob* s = p.npc(skeleton);
+    ASSERT_TRUE(p.go_beside(s->x, s->y) || p.deaths > 0 || !p.hits.empty());
+    ASSERT_TRUE(p.wait([&] { return p.deaths > 0; }, 180000)) << world.output();
+    EXPECT_FALSE(p.hits.empty());
+
+    // back on the crossroads with full hitpoints; three items are kept and
+    // the first of the cheapest is lost
+    ASSERT_TRUE(p.wait([&] { return p.x == SAMPLE_START_X && p.y == SAMPLE_START_Y; })) << world.output();
+    ASSERT_TRUE(p.wait([&] { return p.level[SKILL_HITS] == p.base[SKILL_HITS]; }));
+    ASSERT_TRUE(p.wait([&] { return p.inventory.size() == 3; }));
+    EXPECT_EQ(p.count(defs.item("bronze axe")), 1);
+    EXPECT_EQ(p.count(defs.item("cooked meat")), 1);
+    EXPECT_EQ(p.count(bones), 1);
+    EXPECT_EQ(p.count(defs.item("tinderbox")), 0);
+
+    // a rat in the fenced field south-east of the square, fought to its death
+    // from the field's open corner
+    int rat_type = defs.npc("rat");
+    ASSERT_TRUE(p.go_to(131, 478)) << world.output();
+    ASSERT_TRUE(p.wait([&] { return p.npc(rat_type) != nullptr; }));
+    int rat = p.npc(rat_type)->slot;
+    ASSERT_TRUE(p.go_beside(p.npc_in_slot(rat)->x, p.npc_in_slot(rat)->y));
+    ASSERT_TRUE(p.send(OP_CLI_NPC_ATTACK, u16(rat)));
+    int last_x = 0;
+    int last_y = 0;
+    ASSERT_TRUE(p.wait(
+        [&] {
+            if (const play_mob* n = p.npc_in_slot(rat)) {
+                last_x = n->x;
+                last_y = n->y;
+                return false;
+            }
+            return true;
+        },
+        180000))
+        << world.output();
+    // the rat drops its meat where it fell, and the kill is worth experience
+    int meat = defs.item("raw meat");
+    ASSERT_TRUE(p.wait([&] { return p.sees_item(meat, last_x, last_y); })) << last_x << "," << last_y;
+    EXPECT_FALSE(p.sounds.empty() || p.sounds.back() != "victory");
+    EXPECT_TRUE(p.wait([&] { return p.xp[SKILL_ATTACK] > 0 && p.xp[SKILL_DEFENCE] > 0 && p.xp[SKILL_STRENGTH] > 0; }));
+    pick_up(&p, meat, last_x, last_y);
+    EXPECT_TRUE(p.malformed.empty());
+}
+
+TEST_F(Playthrough, FriendsTalkAndACharacterComesBackAsItLeft)
+{
+    play_client alice(world.key(), defs);
+    play_client bob(world.key(), defs);
+    join(&alice, "alice");
+    join(&bob, "bob");
+    const std::string alice_name = play_name_text(play_name("alice"));
+    const std::string bob_name = play_name_text(play_name("bob"));
+
+    // each adds the other and sees the other online
+    ASSERT_TRUE(alice.send(OP_CLI_ADD_FRIEND, u64(play_name("bob"))));
+    ASSERT_TRUE(alice.wait([&] { return alice.friends.count(bob_name) && alice.friends[bob_name] != 0; }));
+    ASSERT_TRUE(bob.send(OP_CLI_ADD_FRIEND, u64(play_name("alice"))));
+    ASSERT_TRUE(bob.wait([&] { return bob.friends.count(alice_name) && bob.friends[alice_name] != 0; }));
+
+    // a private message, packed as the client packs chat
+    uint8_t packed[MAX_CHAT_LENGTH] = {};
+    int n = chat_message_encode("meet me at the bank", packed, sizeof packed);
+    bytes pm = u64(play_name("bob"));
+    pm.insert(pm.end(), packed, packed + n);
+    ASSERT_TRUE(alice.send(OP_CLI_PRIVATE_MESSAGE, pm));
+    ASSERT_TRUE(bob.wait([&] { return !bob.private_messages.empty(); })) << world.output();
+    EXPECT_EQ(bob.private_messages[0].first, alice_name);
+    // (an odd number of packed halves ends in a blank)
+    EXPECT_EQ(lower(bob.private_messages[0].second), "meet me at the bank ");
+
+    // bob banks his tinderbox and leaves beside the banker
+    int tinderbox = defs.item("tinderbox");
+    open_bank(&bob);
+    ASSERT_TRUE(bob.send(OP_CLI_BANK_DEPOSIT, cat({u16(tinderbox), u16(1), {0x87, 0x65, 0x43, 0x21}})));
+    ASSERT_TRUE(bob.wait([&] { return bob.count(tinderbox) == 0 && bob.bank.size() == 1; })) << world.output();
+    ASSERT_TRUE(bob.send(OP_CLI_BANK_CLOSE));
+    std::vector<play_item> carried = bob.inventory;
+    std::pair<int, int> at = {bob.x, bob.y};
+    ASSERT_TRUE(bob.log_out()) << world.output();
+    ASSERT_TRUE(alice.wait([&] { return alice.friends[bob_name] == 0; })) << world.output();
+
+    // the next login finds him where he was, with what he carried and banked,
+    // and his friend online
+    play_client back(world.key(), defs);
+    ASSERT_EQ(back.log_in(world.port(), "bob", "secret12"), 0) << world.output();
+    ASSERT_TRUE(back.wait([&] { return back.inventory.size() == carried.size(); })) << world.output();
+    EXPECT_FALSE(back.design_open);
+    EXPECT_EQ(std::make_pair(back.x, back.y), at);
+    for (size_t i = 0; i < carried.size(); i++) {
+        EXPECT_EQ(back.inventory[i].id, carried[i].id) << i;
+        EXPECT_EQ(back.inventory[i].amount, carried[i].amount) << i;
+    }
+    ASSERT_TRUE(back.wait([&] { return back.friends.count(alice_name) && back.friends[alice_name] != 0; }));
+    ASSERT_TRUE(alice.wait([&] { return alice.friends[bob_name] != 0; })) << world.output();
+    ASSERT_TRUE(talk_to(&back, "banker")) << world.output();
+    ASSERT_TRUE(answer(&back, "Yes please"));
+    ASSERT_TRUE(back.wait([&] { return back.bank_open; })) << world.output();
+    ASSERT_EQ(back.bank.size(), 1u);
+    EXPECT_EQ(back.bank[0].id, tinderbox);
+    EXPECT_TRUE(alice.malformed.empty() && bob.malformed.empty() && back.malformed.empty());
 }
 
 } // namespace

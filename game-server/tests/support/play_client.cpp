@@ -218,9 +218,26 @@ std::string play_name_text(uint64_t name)
     return text;
 }
 
+// Every client of the process: while one waits, the others still send their
+// keep-alives, as several game clients running at once would.
+std::vector<play_client*> g_clients;
+
 play_client::play_client(const test_rsa_key& key, const play_defs& defs) : client_(key), defs_(defs)
 {
     opcodes_init_rev203();
+    g_clients.push_back(this);
+}
+
+play_client::~play_client()
+{
+    std::erase(g_clients, this);
+}
+
+void play_client::keep_alive()
+{
+    if (client_.fd() >= 0 && !logged_out && !closed && now_ms() - last_send_ms_ >= KEEPALIVE_MS) {
+        send(OP_CLI_KEEPALIVE);
+    }
 }
 
 int play_client::log_in(int port, const std::string& name, const std::string& password)
@@ -341,8 +358,8 @@ bool play_client::pump(int timeout_ms)
     }
     int64_t deadline = now_ms() + timeout_ms;
     for (;;) {
-        if (!logged_out && now_ms() - last_send_ms_ >= KEEPALIVE_MS) {
-            send(OP_CLI_KEEPALIVE);
+        for (play_client* c : g_clients) {
+            c->keep_alive();
         }
         int64_t left = deadline - now_ms();
         if (left <= 0) {
@@ -673,6 +690,9 @@ void play_client::apply(const std::vector<uint8_t>& body)
         if (!r.failed) {
             private_messages.emplace_back(from, chat_text(body, r.pos, body.size() - r.pos));
         }
+    }
+    if (r.failed) {
+        malformed.push_back(op);
     }
 }
 

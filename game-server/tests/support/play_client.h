@@ -66,6 +66,9 @@ constexpr int PLAY_WAIT_MS = 30000;       // default wait for a game event
 class play_client {
   public:
     play_client(const test_rsa_key& key, const play_defs& defs);
+    ~play_client();
+    play_client(const play_client&) = delete;
+    play_client& operator=(const play_client&) = delete;
 
     // Connects, asks for a session and logs in with the newer layout. Returns
     // the reply code, or -1 when the server did not answer. On success it
@@ -83,8 +86,8 @@ class play_client {
     // the client finds).
     bool walk(const std::vector<std::pair<int, int>>& tiles, bool to_entity = false);
 
-    // Reads and applies one message; sends a keep-alive when the client has
-    // been quiet for a while. False on time-out or when the server closed.
+    // Reads and applies one message; meanwhile every client of the process
+    // that has been quiet for a while sends a keep-alive. False on time-out or when the server closed.
     bool pump(int timeout_ms);
     // Reads messages until the condition holds; false when it did not within
     // the time or the connection closed.
@@ -150,10 +153,12 @@ class play_client {
     std::vector<std::pair<int, int>> hits;      // damage shown on the own player: {damage, hits left}
     std::map<std::string, int> friends;         // name -> world (0 offline)
     std::vector<std::pair<std::string, std::string>> private_messages; // sender, text
+    std::vector<int> malformed;                 // opcodes of messages that ended too early
 
     test_client& raw() { return client_; }
 
   private:
+    void keep_alive();
     void apply(const std::vector<uint8_t>& body);
     void read_player_movement(const std::vector<uint8_t>& body);
     void read_npc_movement(const std::vector<uint8_t>& body);

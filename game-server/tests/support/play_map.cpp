@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int SEARCH_RADIUS = 64;            // tiles searched on each side of the start
+constexpr int SEARCH_RADIUS = 96;            // tiles searched on each side of the start
 constexpr int SEARCH_SIDE = 2 * SEARCH_RADIUS + 1;
 
 std::unique_ptr<server> g_map;               // this process's copy of the world
