@@ -200,6 +200,9 @@ const play_defs& play_definitions(const std::string& source_dir)
             for (const item_config& item : items) {
                 d->stackable.push_back(item.not_stackable == 0);
             }
+            for (const npc_config& n : npcs) {
+                d->in_the_way.push_back(n.aggression > 1);
+            }
         }
         return d;
     }();
@@ -305,7 +308,14 @@ bool play_client::go(const std::function<bool(int, int)>& goal, int timeout_ms)
     // more waypoints than one message carries, it plans again from there.
     int64_t deadline = now_ms() + timeout_ms;
     while (!goal(x, y)) {
-        std::vector<play_tile> route = play_map_route({x, y}, goal);
+        auto in_the_way = [&](int tx, int ty) {
+            return std::any_of(npcs.begin(), npcs.end(), [&](const play_mob& n) {
+                return n.x == tx && n.y == ty && n.type >= 0 &&
+                       static_cast<size_t>(n.type) < defs_.in_the_way.size() &&
+                       defs_.in_the_way[static_cast<size_t>(n.type)];
+            });
+        };
+        std::vector<play_tile> route = play_map_route({x, y}, goal, in_the_way);
         if (route.empty() || now_ms() >= deadline) {
             return false;
         }

@@ -24,6 +24,7 @@ struct play_defs {
     std::map<std::string, int> locs;
     std::map<std::string, int> bounds;
     std::vector<bool> stackable;          // by item number
+    std::vector<bool> in_the_way;         // by NPC type: fights back, so blocks walkers
 
     // The number of the named definition; -1 when there is none.
     int item(const std::string& name) const;
@@ -99,8 +100,9 @@ class play_client {
     // "" when none came in time.
     std::string next_message(int timeout_ms = PLAY_WAIT_MS);
     // Walks along the route the client finds on its map to the nearest tile
-    // where the goal holds (play_map_route) and waits until the player stands
-    // there; plans again from where it stopped when someone stood in the way.
+    // where the goal holds (play_map_route), around the NPCs in view that
+    // block walkers, and waits until the player stands there; plans again
+    // from where it stopped when someone stood in the way.
     // False when there is no route or the time ran out.
     bool go(const std::function<bool(int, int)>& goal, int timeout_ms = PLAY_WAIT_MS);
     bool go_to(int x, int y, int timeout_ms = PLAY_WAIT_MS);

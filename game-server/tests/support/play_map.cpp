@@ -31,15 +31,15 @@ mob walker(int x, int y)
 }
 
 // Whether the server, stepping straight from a to b as it walks toward a
-// waypoint, gets there.
-bool straight_walk(play_tile a, play_tile b)
+// waypoint, gets there without entering a tile to avoid.
+bool straight_walk(play_tile a, play_tile b, const std::function<bool(int, int)>& avoid)
 {
     mob m = walker(a.first, a.second);
     int x = a.first;
     int y = a.second;
     while (x != b.first || y != b.second) {
         mob_step next = mob_step_toward(x, y, m.dir, b.first, b.second);
-        if (mob_step_blocked(&m, x, y, next.x, next.y, next.dir, false)) {
+        if (mob_step_blocked(&m, x, y, next.x, next.y, next.dir, false) || (avoid && avoid(next.x, next.y))) {
             return false;
         }
         x = next.x;
@@ -104,7 +104,8 @@ bool play_map_step_open(int fx, int fy, int tx, int ty)
     return !mob_step_blocked(&m, fx, fy, tx, ty, next.dir, false);
 }
 
-std::vector<play_tile> play_map_route(play_tile from, const std::function<bool(int, int)>& goal)
+std::vector<play_tile> play_map_route(play_tile from, const std::function<bool(int, int)>& goal,
+                                      const std::function<bool(int, int)>& avoid)
 {
     if (g_map == nullptr || goal(from.first, from.second)) {
         return {};
@@ -129,7 +130,7 @@ std::vector<play_tile> play_map_route(play_tile from, const std::function<bool(i
                 continue;
             }
             size_t i = static_cast<size_t>(index(nx, ny));
-            if (came[i] >= 0 || !play_map_step_open(x, y, nx, ny)) {
+            if (came[i] >= 0 || !play_map_step_open(x, y, nx, ny) || (avoid && avoid(nx, ny))) {
                 continue;
             }
             came[i] = index(x, y);
@@ -157,7 +158,7 @@ std::vector<play_tile> play_map_route(play_tile from, const std::function<bool(i
     while (at + 1 < path.size()) {
         size_t next = at + 1;
         for (size_t j = path.size() - 1; j > at + 1; j--) {
-            if (straight_walk(path[at], path[j])) {
+            if (straight_walk(path[at], path[j], avoid)) {
                 next = j;
                 break;
             }

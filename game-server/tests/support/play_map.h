@@ -22,9 +22,11 @@ void play_map_set_bound(int x, int y, int dir, int id);
 // The waypoints of a shortest walk from the tile to the nearest tile where
 // `goal` holds, each straight or diagonal stretch ending in a waypoint, so
 // that the server's straight steps from one waypoint to the next follow the
-// route. Searches at most 96 tiles away. Empty when no route exists or the
+// route. Tiles where `avoid` holds (NPCs that stand in the way) are not
+// entered. Searches at most 96 tiles away. Empty when no route exists or the
 // player already stands on a goal tile.
-std::vector<play_tile> play_map_route(play_tile from, const std::function<bool(int, int)>& goal);
+std::vector<play_tile> play_map_route(play_tile from, const std::function<bool(int, int)>& goal,
+                                      const std::function<bool(int, int)>& avoid = nullptr);
 
 // Whether a step of one tile between neighbouring tiles is open: walls,
 // blocked tiles and the world's edge close it.
