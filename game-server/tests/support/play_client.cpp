@@ -468,16 +468,6 @@ const play_mob* play_client::npc_in_slot(int s) const
     return nullptr;
 }
 
-const play_mob* play_client::player_in_slot(int s) const
-{
-    for (const play_mob& p : players) {
-        if (p.slot == s) {
-            return &p;
-        }
-    }
-    return nullptr;
-}
-
 bool play_client::sees_item(int item, int ix, int iy) const
 {
     return std::any_of(ground.begin(), ground.end(),
@@ -504,12 +494,6 @@ bool play_client::told(const std::string& prefix) const
 {
     return std::any_of(messages.begin(), messages.end(),
                        [&](const std::string& m) { return m.rfind(prefix, 0) == 0; });
-}
-
-std::string play_client::name_of(int s) const
-{
-    auto it = names_.find(s);
-    return it == names_.end() ? std::string() : it->second;
 }
 
 void play_client::apply(const std::vector<uint8_t>& body)
@@ -822,7 +806,7 @@ void play_client::read_player_updates(const std::vector<uint8_t>& body)
             break;
         case 5: {
             r.u16();
-            names_[who] = play_name_text(r.u64());
+            r.u64(); // name
             size_t worn = r.u8();
             for (size_t k = 0; k < worn + 6; k++) {
                 r.u8();

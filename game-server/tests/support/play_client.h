@@ -88,13 +88,14 @@ class play_client {
     bool walk(const std::vector<std::pair<int, int>>& tiles, bool to_entity = false);
 
     // Reads and applies one message; meanwhile every client of the process
-    // that has been quiet for a while sends a keep-alive. False on time-out or when the server closed.
+    // that has been quiet for a while sends a keep-alive. False on time-out
+    // or when the server closed.
     bool pump(int timeout_ms);
     // Reads messages until the condition holds; false when it did not within
     // the time or the connection closed.
     bool wait(const std::function<bool()>& done, int timeout_ms = PLAY_WAIT_MS);
-    // Waits until a chat-box line starting with the text arrives after the
-    // mark (an index into messages; by default only lines not seen before).
+    // Waits for a chat-box line starting with the text among the lines not
+    // yet passed (messages_read), and passes it.
     bool wait_message(const std::string& prefix, int timeout_ms = PLAY_WAIT_MS);
     // The next chat-box line not yet passed by wait_message or this call;
     // "" when none came in time.
@@ -116,13 +117,10 @@ class play_client {
     int slot_of(int item) const;                // first inventory slot, or -1
     const play_mob* npc(int type) const;        // the nearest NPC of that type
     const play_mob* npc_in_slot(int slot) const;
-    const play_mob* player_in_slot(int slot) const;
     bool sees_item(int item, int x, int y) const;
     bool sees_loc(int loc, int x, int y) const;
     const play_thing* bound_at(int x, int y, int dir) const;
     bool told(const std::string& prefix) const; // any chat-box line so far
-    // Name of the player in a slot as its appearance gave it, or "".
-    std::string name_of(int slot) const;
 
     // State, as the client keeps it.
     int slot = -1;                              // own player slot
@@ -171,7 +169,6 @@ class play_client {
     test_client client_;
     const play_defs& defs_;
     int64_t last_send_ms_ = 0;
-    std::map<int, std::string> names_;          // player slot -> name
 };
 
 // A user name as the client writes it (base-37), and back.
