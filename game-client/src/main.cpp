@@ -1,9 +1,7 @@
-// The client's entry. The client game is not built yet, so the program says
-// so and ends with status 1.
-#include <cstdio>
+// The client's entry.
+#include "fenclient.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    std::fputs("fenclient: the client game is not built yet\n", stderr);
-    return 1;
+    return fenclient_main(argc, argv);
 }

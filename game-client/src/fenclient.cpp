@@ -1,0 +1,139 @@
+// The client record, its defaults, the command line and start-up.
+#include "fenclient.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "options.h"
+#include "platform.h"
+#include "surface.h"
+#include "ui/login.h"
+#include "utility.h"
+
+namespace {
+
+constexpr unsigned RANDOM_SEED = 0x5eed1e55u;   // the same at every start
+constexpr const char* WINDOW_TITLE = "Duskhaven";
+
+uint32_t platform_clock(fenclient*)
+{
+    return platform_ticks();
+}
+
+void platform_sleep(fenclient*, int milliseconds)
+{
+    platform_delay(milliseconds);
+}
+
+} // namespace
+
+void fenclient_new(fenclient* fen)
+{
+    // every field to its zero default, in place: the record is large
+    fen->~fenclient();
+    new (fen) fenclient;
+    fen->host.client = fen;
+    fen->host.log = platform_log;
+    fen->host.ticks_ms = platform_ticks;
+    fen->clock = platform_clock;
+    fen->sleep = platform_sleep;
+
+    fen->sleep_marker_sent = 1;
+    fen->target_frame_ms = 20;
+    fen->loading_step = 1;
+    fen->width = FENCLIENT_WIDTH;
+    fen->height = FENCLIENT_HEIGHT;
+    fen->camera_direction = 1;
+    fen->camera_angle = 128;
+    fen->loaded_plane = -1;
+
+    fen->options = new options{};
+    options_new(fen->options);
+    options_load(fen->options);
+    fen->host.ran_target_fps = &fen->options->ran_target_fps;
+    fen->host.scroll_drag_outside = &fen->options->scroll_drag_outside;
+
+    fen->camera_zoom = fen->options->zoom_camera ? 750 : 550;
+    fen->selected_spell = -1;
+    fen->selected_item = -1;
+    fen->quest_complete = new uint8_t[FENCLIENT_MAX_QUESTS]{};
+
+    fen->appearance_type = 1;
+    fen->appearance_body = 1;
+    fen->appearance_hair_colour = 2;
+    fen->appearance_top_colour = 8;
+    fen->appearance_bottom_colour = 14;
+
+    fen->bank_capacity = 48;
+    fen->bank_selected_slot = -1;
+    fen->bank_selected_item = -2;
+
+    fen->sprite_media = SPRITE_MEDIA;
+    fen->sprite_util = SPRITE_UTIL;
+    fen->sprite_item = SPRITE_ITEM;
+    fen->sprite_login_background = SPRITE_LOGIN_BACKGROUND;
+    fen->sprite_projectile = SPRITE_PROJECTILE;
+    fen->sprite_texture = SPRITE_TEXTURE;
+    fen->sprite_texture_world = SPRITE_TEXTURE_WORLD;
+    fen->host.sprite_util = fen->sprite_util;
+    fen->host.sprite_item = fen->sprite_item;
+}
+
+void fenclient_read_arguments(fenclient* fen, int argc, char** argv)
+{
+    if (argc > 1 && argv[1][0] != '\0')
+        fen->options->members = std::strcmp(argv[1], "members") == 0 ? 1 : 0;
+    if (argc > 2) {
+        std::snprintf(fen->server_host, sizeof fen->server_host, "%s", argv[2]);
+        fen->server_port = FENCLIENT_DEFAULT_PORT;
+    }
+    if (argc > 3)
+        fen->server_port = std::atoi(argv[3]);
+}
+
+int fenclient_main(int argc, char** argv)
+{
+    // the one generator behind the login's seeded words and the engine's few
+    // random choices; nothing reseeds it
+    utility_srand(RANDOM_SEED);
+    init_sin_cos_tables();
+    surface_global_init();
+
+    auto* fen = new fenclient;   // lives until the process ends
+    fenclient_new(fen);
+    utility_set_host(&fen->host);
+    fenclient_read_arguments(fen, argc, argv);
+
+    fenclient_start_application(fen, WINDOW_TITLE);
+    fenclient_create_surfaces(fen);
+    fenclient_create_surface(fen);
+
+    log_info("Started application\n");
+    fenclient_run(fen);
+    return 0;
+}
+
+void fenclient_create_surface(fenclient* fen)
+{
+    fen->surface = new surface;
+    surface_new(fen->surface, fen->host.screen.width, fen->host.screen.height, FENCLIENT_SPRITE_SLOTS,
+                &fen->host);
+    surface_set_bounds(fen->surface, 0, 0, fen->host.screen.width, fen->host.screen.height);
+}
+
+void fenclient_screen_changed(fenclient* fen)
+{
+    if (!fen->surface)
+        return;
+    fen->surface->pixels = fen->host.screen.pixels;
+    fen->surface->width = fen->host.screen.width;
+    fen->surface->height = fen->host.screen.height;
+    surface_reset_bounds(fen->surface);
+}
+
+int fenclient_decode_sound(fenclient*, const char*)
+{
+    return 0;
+}

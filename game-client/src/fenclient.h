@@ -1,0 +1,443 @@
+// The client record and the client game's entry points.
+//
+// One `fenclient` record, held by `main` for the life of the process, keeps
+// all of the client's state. Its fields come in groups, in a fixed order; each
+// group is marked by a heading comment and belongs to one part of the game
+// (the platform layer, input, the loop, loading, the login screen, the
+// connection, the world view, the interface...). Add a new group's fields
+// under their own heading so that parallel changes stay apart.
+//
+// The functions are grouped below by the file that defines them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "engine_services.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+struct SDL_Cursor;
+
+struct options;
+struct packet_stream;
+struct surface;
+struct scene;
+struct world;
+struct game_model;
+struct panel;
+struct game_character;
+struct menu_item;
+
+// ---- limits of the record's fixed tables ----
+constexpr int FENCLIENT_MAX_OBJECTS = 1500;
+constexpr int FENCLIENT_MAX_WALL_OBJECTS = 500;
+constexpr int FENCLIENT_MAX_SERVER_PLAYERS = 2000;
+constexpr int FENCLIENT_MAX_KNOWN_PLAYERS = 500;
+constexpr int FENCLIENT_MAX_SERVER_NPCS = 5000;
+constexpr int FENCLIENT_MAX_KNOWN_NPCS = 500;
+constexpr int FENCLIENT_MAX_GROUND_ITEMS = 5000;
+constexpr int FENCLIENT_MAX_FRIENDS = 200;
+constexpr int FENCLIENT_MAX_IGNORES = 100;
+constexpr int FENCLIENT_MAX_INVENTORY = 30;
+constexpr int FENCLIENT_MAX_BANK = 256;
+constexpr int FENCLIENT_MAX_SHOP = 256;
+constexpr int FENCLIENT_MAX_OFFER = 14;             // trade and duel entries a side
+constexpr int FENCLIENT_MAX_OPTION_MENU = 5;
+constexpr int FENCLIENT_MAX_TILE_BUBBLES = 50;
+constexpr int FENCLIENT_MAX_OVERHEAD = 50;          // overhead texts, action bubbles, health bars
+constexpr int FENCLIENT_MAX_GAME_MODELS = 5000;     // model numbers 0..4999
+constexpr int FENCLIENT_MAX_CLICKS = 8192;          // recorded presses
+constexpr int FENCLIENT_FRAME_SAMPLES = 10;
+constexpr int FENCLIENT_MAX_SKILLS = 18;
+constexpr int FENCLIENT_MAX_PRAYERS = 50;
+constexpr int FENCLIENT_MAX_QUESTS = 50;
+constexpr int FENCLIENT_MAX_ROUTE = 8000;
+constexpr int FENCLIENT_SOUND_SAMPLES = 51200;      // 6.4 s at 8 kHz
+constexpr int FENCLIENT_MAX_PACKET = 5000;          // bytes of one incoming message
+
+constexpr int FENCLIENT_SHORT_TEXT = 20;            // typed short text, user names
+constexpr int FENCLIENT_LONG_TEXT = 80;             // typed private message
+constexpr int FENCLIENT_AMOUNT_TEXT = 14;           // typed amount
+
+// ---- sprite slots: the surface holds 4000; the first slot of each range ----
+constexpr int FENCLIENT_SPRITE_SLOTS = 4000;
+constexpr int SPRITE_ANIMATION = 0;                 // 27 slots per animation
+constexpr int SPRITE_ANIMATION_SLOTS = 27;
+constexpr int SPRITE_MINIMAP = 1999;
+constexpr int SPRITE_MEDIA = 2000;
+constexpr int SPRITE_UTIL = ENGINE_SPRITE_UTIL;     // 2100
+constexpr int SPRITE_ITEM = ENGINE_SPRITE_ITEM;     // 2150
+constexpr int SPRITE_LOGIN_BACKGROUND = 3150;
+constexpr int SPRITE_PROJECTILE = 3160;
+constexpr int SPRITE_TEXTURE = 3210;                // scratch slot for one texture
+constexpr int SPRITE_TEXTURE_WORLD = 3220;
+constexpr int SPRITE_LOGO = 3999;
+
+// ---- default window ----
+constexpr int FENCLIENT_WIDTH = 512;
+constexpr int FENCLIENT_HEIGHT = 346;
+constexpr int FENCLIENT_DEFAULT_PORT = 43594;
+
+// Clock and sleep of the run loop; the platform's by default, a test's fakes
+// otherwise.
+using fenclient_clock_fn = uint32_t (*)(fenclient* fen);          // milliseconds
+using fenclient_sleep_fn = void (*)(fenclient* fen, int milliseconds);
+
+struct fenclient {
+    // ---- platform: window and drawing surfaces ----
+    SDL_Window* window = nullptr;
+    SDL_Surface* window_surface = nullptr;     // the window's own surface
+    SDL_Surface* screen = nullptr;             // 32-bit XRGB; its pixels are the framebuffer
+    SDL_Cursor* default_cursor = nullptr;      // system arrow
+    SDL_Cursor* hand_cursor = nullptr;         // system hand
+    uint8_t cursor_is_hand = 0;                // 1 while the hand cursor is set
+    struct options* options = nullptr;                // preferences, owned
+    int width = 0;                             // window pixels
+    int height = 0;
+    engine_host host = {};                     // what the engine reads; the surface points here
+    fenclient_clock_fn clock = nullptr;        // null: the platform's clock
+    fenclient_sleep_fn sleep = nullptr;        // null: the platform's delay
+
+    // ---- keys and mouse ----
+    uint8_t key_left = 0;                      // 1 while held
+    uint8_t key_right = 0;
+    uint8_t key_up = 0;
+    uint8_t key_down = 0;
+    uint8_t key_page_up = 0;
+    uint8_t key_page_down = 0;
+    uint8_t key_home = 0;
+    uint8_t key_tab = 0;
+    uint8_t key_option_numbers[5] = {};        // digits 1 to 5 while the option menu is shown
+    uint8_t middle_drag = 0;                   // 1 while the middle button turns the camera
+    int middle_drag_x = 0;                     // scaled mouse x at the press
+    int middle_drag_camera = 0;                // camera_angle at the press
+    uint32_t middle_drag_ticks = 0;            // ms of the latest sample
+    int middle_drag_sample_x = 0;              // scaled mouse x of the latest sample
+    int camera_spin = 0;                       // spin speed left at release
+    int mouse_scroll = 0;                      // wheel steps of this frame
+    int mouse_idle_ticks = 0;                  // update steps without mouse input
+    int mouse_x = 0;                           // surface pixels
+    int mouse_y = 0;
+    int mouse_button_held = 0;                 // 0 none, 1 left, 2 right
+    int mouse_button_down = 0;                 // pressed this update step
+    int last_mouse_click = 0;                  // the click handed to this frame's panels
+    int mouse_hold_repeats = 0;
+    int mouse_hold_ticks = 0;
+
+    // ---- press ring ----
+    int32_t click_x[FENCLIENT_MAX_CLICKS] = {};   // window pixels, unscaled
+    int32_t click_y[FENCLIENT_MAX_CLICKS] = {};
+    int click_head = 0;                        // next slot
+
+    // ---- walk marker ----
+    int walk_marker_timer = 0;
+    int walk_marker_x = 0;
+    int walk_marker_y = 0;
+
+    // ---- timing ----
+    int loading_step = 0;                      // 1 to load, 2 loading, 0 done
+    uint8_t load_failed = 0;
+    uint32_t frame_times[FENCLIENT_FRAME_SAMPLES] = {};   // ms; 0 no sample
+    int stop_timeout = 0;                      // passes left to an orderly stop; < 0 return
+    int fps = 0;
+    int target_frame_ms = 0;
+
+    // ---- typed text ----
+    char input_text_current[FENCLIENT_SHORT_TEXT + 1] = {};
+    char input_text_final[FENCLIENT_SHORT_TEXT + 1] = {};
+    char input_pm_current[FENCLIENT_LONG_TEXT + 1] = {};
+    char input_pm_final[FENCLIENT_LONG_TEXT + 1] = {};
+    char offer_x_input[FENCLIENT_AMOUNT_TEXT + 1] = {};
+    int offer_x_amount = 0;
+
+    // ---- login gate ----
+    int world_full_timer = 0;                  // update steps until a login may be tried again
+    int reconnect_attempts = 0;
+
+    // ---- social ----
+    panel* panel_social = nullptr;
+    int social_input = 0;
+    int control_social_list = 0;
+    int friend_list_count = 0;
+    int64_t friend_list[FENCLIENT_MAX_FRIENDS] = {};
+    int32_t friend_list_online[FENCLIENT_MAX_FRIENDS] = {};
+    int ignore_list_count = 0;
+    int64_t ignore_list[FENCLIENT_MAX_IGNORES] = {};
+    uint8_t settings_camera_auto = 0;
+    uint8_t settings_block_chat = 0;
+    uint8_t settings_block_private = 0;
+    uint8_t settings_block_trade = 0;
+    uint8_t settings_block_duel = 0;
+    uint8_t settings_mouse_button_one = 0;
+    uint8_t settings_sound_disabled = 0;
+
+    // ---- connection ----
+    struct packet_stream* packet_stream = nullptr;    // null before the first login
+    int64_t keep_alive_time = 0;               // ms
+    uint8_t incoming_packet[FENCLIENT_MAX_PACKET] = {};
+
+    // ---- session ----
+    char session_username[FENCLIENT_SHORT_TEXT + 1] = {};
+    char session_password[FENCLIENT_SHORT_TEXT + 1] = {};
+
+    // ---- media ----
+    int sprite_media = 0;
+    int sprite_util = 0;
+    int sprite_item = 0;
+    int sprite_login_background = 0;
+    int sprite_projectile = 0;
+    int sprite_texture = 0;
+    int sprite_texture_world = 0;
+    struct surface* surface = nullptr;
+    struct scene* scene = nullptr;
+    struct world* world = nullptr;
+    int scene_sprite_count = 0;
+    game_model* game_models[FENCLIENT_MAX_GAME_MODELS] = {};
+
+    // ---- login screen ----
+    panel* panel_login_welcome = nullptr;
+    panel* panel_login_new_user = nullptr;
+    panel* panel_login_existing_user = nullptr;
+    int control_login_new_user = 0;
+    int control_login_existing_user = 0;
+    int control_login_options = 0;
+    int control_login_worlds = 0;
+    int control_login_new_user_ok = 0;
+    int control_login_status = 0;
+    int control_login_status2 = -1;            // small layout only
+    int control_login_username = 0;
+    int control_login_password = 0;
+    int control_login_ok = 0;
+    int control_login_cancel = 0;
+    int login_screen = 0;                      // 0 welcome, 1 new user, 2 existing user, 4 worlds
+    char login_username[FENCLIENT_SHORT_TEXT + 1] = {};
+    char login_password[FENCLIENT_SHORT_TEXT + 1] = {};
+    int64_t session_id = 0;
+    uint8_t logged_in = 0;                     // 0 login screen, 1 in game
+
+    // ---- chat ----
+    panel* panel_message_tabs = nullptr;
+
+    // ---- status ----
+    int tick = 0;                              // update steps since start
+    int system_update = 0;
+    int combat_style = 0;
+    int logout_timeout = 0;                    // update steps
+    int combat_timeout = 0;                    // update steps
+
+    // ---- entities ----
+    int object_count = 0;
+    int wall_object_count = 0;
+    int32_t appearance_requests[FENCLIENT_MAX_KNOWN_PLAYERS] = {};
+    game_character* server_players[FENCLIENT_MAX_SERVER_PLAYERS] = {};
+    int known_player_count = 0;
+    game_character* known_players[FENCLIENT_MAX_KNOWN_PLAYERS] = {};
+    int known_player_count_prev = 0;
+    game_character* known_players_prev[FENCLIENT_MAX_KNOWN_PLAYERS] = {};
+    int local_player_index = 0;
+    game_character* local_player = nullptr;
+    game_character* server_npcs[FENCLIENT_MAX_SERVER_NPCS] = {};
+    int known_npc_count = 0;
+    game_character* known_npcs[FENCLIENT_MAX_KNOWN_NPCS] = {};
+    int known_npc_count_prev = 0;
+    game_character* known_npcs_prev[FENCLIENT_MAX_KNOWN_NPCS] = {};
+    int ground_item_count = 0;
+
+    // ---- overlays, camera and region ----
+    uint8_t is_sleeping = 0;
+    int rotate_match_ticks = 0;
+    int sleep_marker_sent = 0;
+    int sleep_fatigue = 0;
+    uint8_t roofs_hidden = 0;
+    int camera_direction = 0;                  // 0..7
+    int camera_angle = 0;                      // 256 a turn
+    int camera_zoom = 0;                       // world units
+    uint8_t in_wilderness = 0;
+    int world_info_pending = 0;
+    int world_offset_x = 0;
+    int world_offset_y = 0;
+    int world_plane = 0;
+    int plane_rows = 0;
+    int region_origin_x = 0;
+    int region_origin_y = 0;
+    int local_tile_x = 0;
+    int local_tile_y = 0;
+    int loaded_plane = 0;
+    int death_screen_timer = 0;
+
+    // ---- interface ----
+    uint8_t menu_open = 0;
+    int16_t menu_count = 0;
+    int16_t menu_capacity = 0;
+    int* menu_order = nullptr;                 // menu_capacity entries
+    menu_item* menu_items = nullptr;           // menu_capacity entries
+    int inventory_item_count = 0;
+    int32_t inventory_items[FENCLIENT_MAX_INVENTORY] = {};
+    int32_t inventory_amounts[FENCLIENT_MAX_INVENTORY] = {};
+    int32_t inventory_equipped[FENCLIENT_MAX_INVENTORY] = {};
+    int selected_item = 0;
+    char selected_item_name[80] = {};
+    uint8_t* quest_complete = nullptr;         // one byte per quest
+    int32_t skill_current[FENCLIENT_MAX_SKILLS] = {};
+    int32_t skill_base[FENCLIENT_MAX_SKILLS] = {};
+    int32_t skill_experience[FENCLIENT_MAX_SKILLS] = {};   // quarter points
+    int quest_points = 0;
+    int fatigue = 0;
+    int32_t equipment_bonuses[5] = {};
+    panel* panel_login_worldlist = nullptr;
+    int control_login_worldlist = 0;
+    int control_login_worldlist_back = 0;
+    panel* panel_magic = nullptr;
+    int control_magic_list = 0;
+    int selected_spell = 0;
+    uint8_t prayers_on[FENCLIENT_MAX_PRAYERS] = {};
+    uint8_t* sounds_archive = nullptr;         // unpacked sounds archive, owned
+    size_t sounds_archive_length = 0;
+    int16_t sound_pcm[FENCLIENT_SOUND_SAMPLES] = {};
+    int32_t walk_route_x[FENCLIENT_MAX_ROUTE] = {};
+    int32_t walk_route_y[FENCLIENT_MAX_ROUTE] = {};
+
+    // ---- dialogs ----
+    panel* panel_appearance = nullptr;
+    uint8_t show_appearance_panel = 0;
+    int appearance_head = 0;
+    int appearance_type = 0;
+    int appearance_body = 0;
+    int appearance_hair_colour = 0;
+    int appearance_top_colour = 0;
+    int appearance_skin_colour = 0;
+    int appearance_bottom_colour = 0;
+    uint8_t option_menu_shown = 0;
+    int option_menu_count = 0;
+    char option_menu_entries[FENCLIENT_MAX_OPTION_MENU][255] = {};
+    uint8_t server_message_shown = 0;
+    int server_message_large = 0;
+    char server_message[4096] = {};
+    uint8_t bank_shown = 0;
+    int bank_item_count = 0;
+    int32_t bank_items[FENCLIENT_MAX_BANK] = {};
+    int32_t bank_amounts[FENCLIENT_MAX_BANK] = {};
+    int bank_capacity = 0;
+    int bank_selected_slot = 0;
+    int bank_selected_item = 0;
+    uint8_t bank_search_active = 0;            // the bank's search box has the keyboard
+    uint8_t shop_shown = 0;
+    uint8_t offer_x_shown = 0;                 // the amount entry is open
+    uint8_t confirm_shown = 0;
+    uint8_t show_additional_options = 0;
+    int additional_options_tab = 0;
+    panel* additional_options[4] = {};
+    uint8_t social_input_open = 0;             // a friends or ignore input box is open
+    int experience_drop_count = 0;
+    uint8_t wiki_mode = 0;
+
+    // ---- server address ----
+    char server_host[64] = {};
+    int server_port = 0;
+    char server_rsa_exponent[512] = {};
+    char server_rsa_modulus[512] = {};
+};
+
+// ---- fenclient.cpp: the record, start-up and the command line ----
+
+// Fills the record with its defaults; creates the options record and reads
+// the options file into it.
+void fenclient_new(fenclient* fen);
+
+// Applies the command line (argv[0] the program name): a non-empty first word
+// sets the members option ("members" exactly) or clears it, a second word is
+// the host (cut to 63 characters), a third the port (digits as by atoi). A
+// host without a port takes the default port.
+void fenclient_read_arguments(fenclient* fen, int argc, char** argv);
+
+// The program: builds the engine tables, the record, the window and the
+// surface, then runs the loop. Returns the process status.
+int fenclient_main(int argc, char** argv);
+
+// Creates the surface over the framebuffer, with the client's sprite slots.
+void fenclient_create_surface(fenclient* fen);
+
+// After the framebuffer was (re)made: points the surface and the scene at it,
+// sizes them and re-creates and re-centres the panels that depend on the size.
+void fenclient_screen_changed(fenclient* fen);
+
+// Decodes the sound "<name>.pcm" of the sounds archive into sound_pcm (cut at
+// its size); returns the sample count, 0 when there is no such sound.
+int fenclient_decode_sound(fenclient* fen, const char* name);
+
+// ---- fenclient_loop.cpp: the run loop, the update step and the frame ----
+
+// Local state of one run of the loop, kept across passes.
+struct fenclient_loop_state {
+    int accumulator = 0;        // 0..255
+    int ratio = 256;            // update steps per frame, in 256ths
+    int ring_index = 0;
+    int last_sleep = 1;         // ms
+    int fps_value = 0;
+};
+
+void fenclient_run(fenclient* fen);
+// One pass of the loop after the first; returns 0 when the loop ends.
+int fenclient_run_pass(fenclient* fen, fenclient_loop_state* state);
+void fenclient_update(fenclient* fen);
+void fenclient_draw(fenclient* fen);
+void fenclient_reset_timings(fenclient* fen);
+void fenclient_set_target_fps(fenclient* fen, int fps);
+void fenclient_stop(fenclient* fen);
+void fenclient_start(fenclient* fen);
+uint32_t fenclient_now(fenclient* fen);
+void fenclient_sleep(fenclient* fen, int milliseconds);
+// The strip along the bottom edge of the login and design screens.
+void fenclient_draw_bottom_bar(fenclient* fen);
+
+// ---- fenclient_input.cpp: keyboard and mouse ----
+
+// The 95 characters a text buffer takes ("A" is held twice).
+extern const char FENCLIENT_TYPABLE[];
+bool fenclient_is_typable(int character);
+
+void fenclient_key_pressed(fenclient* fen, int code, int character);
+void fenclient_key_released(fenclient* fen, int code);
+void fenclient_panel_key_press(fenclient* fen, int character);
+void fenclient_mouse_moved(fenclient* fen, int x, int y);
+void fenclient_mouse_pressed(fenclient* fen, int x, int y, int button);
+void fenclient_mouse_released(fenclient* fen, int x, int y, int button);
+void fenclient_record_click(fenclient* fen, int x, int y);
+
+// Adds one character to a typed amount by the amount rules; returns whether
+// it was taken.
+bool fenclient_amount_add_char(char* amount, int size, int character);
+// The value of a typed amount ("1.5k" 1500, "12m" 12000000); computed in 64
+// bits, an amount past 2147483647 gives 0.
+int fenclient_parse_amount(const char* amount);
+
+// ---- fenclient_archive.cpp: finding and reading the archives ----
+
+// An unpacked archive read whole into memory.
+struct fenclient_archive {
+    std::unique_ptr<uint8_t[]> data;
+    size_t length = 0;
+};
+
+// Reads an archive from the first place that holds it ("./cache/", the user's
+// data folder, the system's) and unpacks it, drawing the progress screen at
+// `percent` with the description. Ends the program with status 1 when the
+// archive is found nowhere, is shorter than its header says or does not
+// unpack.
+fenclient_archive fenclient_read_archive(fenclient* fen, const char* name, const char* description,
+                                         int percent);
+// The paths tried for an archive, in order; returns how many were written.
+int fenclient_archive_paths(const char* name, char paths[][260], int max_paths);
+
+// ---- fenclient_load.cpp: the progress screen, the loaders, the game start ----
+
+void fenclient_draw_loading_progress(fenclient* fen, int percent, const char* text);
+void fenclient_load_library(fenclient* fen);
+// fenclient_start_game (engine_services.h) loads the rest and builds the game.
+
+// ---- fenclient_game.cpp: the in-game update step and frame ----
+
+void fenclient_update_game(fenclient* fen);
+void fenclient_draw_game(fenclient* fen);
