@@ -1,11 +1,8 @@
 // The world record, its getters and the ground colour ramp.
 #include "world.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <new>
 
-#include "engine_services.h"
 
 int16_t terrain_colour_ramp[256] = {};
 
@@ -89,18 +86,4 @@ int world_get_wall_x(const world* w, int x, int y)
 int world_get_wall_y(const world* w, int x, int y)
 {
     return slot_value(w->walls_y, x, y);
-}
-
-void world_log(const world* w, const char* format, ...)
-{
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    if (w->host != nullptr && w->host->log != nullptr) {
-        w->host->log(1, line);
-    } else {
-        std::fprintf(stderr, "%s\n", line);
-    }
 }

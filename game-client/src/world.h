@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 
-struct engine_host;
 struct game_model;
 struct scene;
 struct surface;
@@ -70,7 +69,6 @@ constexpr int MAPS_DAT_192_FROM = 46;            // 46..54: runs of zero from 19
 struct world {
     struct scene* scene = nullptr;               // receives every chunk model
     struct surface* surface = nullptr;           // minimap canvas and sprite store
-    const engine_host* host = nullptr;           // definition tables and the log (set by the client)
     uint8_t draw_enabled = 0;                    // written and read only by the client game
     int32_t maps_version = 0;                    // map format version, fixed at creation
     int32_t base_media_sprite = 0;               // first media sprite; the minimap goes one before
@@ -120,7 +118,8 @@ extern int16_t terrain_colour_ramp[256];
 void world_init_terrain_colours();
 
 // Clears the record and stores the three arguments; the client then sets
-// `host`, `base_media_sprite`, `thick_walls` and the archives.
+// `base_media_sprite`, `thick_walls` and the archives. The definition tables
+// are the engine host's (utility_host()).
 void world_new(world* w, struct scene* scene, struct surface* surface, int maps_version);
 
 // Frees every chunk model (detached from the scene first); with clear_scene
@@ -154,9 +153,6 @@ inline bool world_in_region(int x, int y)
 {
     return x >= 0 && x < REGION_SIZE && y >= 0 && y < REGION_SIZE;
 }
-
-// A line to the client's log (the host's hook, else standard error).
-void world_log(const world* w, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // ---- map sector files (world_sector.cpp) ----
 

@@ -1,6 +1,7 @@
 // The walking grid's objects and wall objects, the ground height at a fine
 // position and the indoor test.
 #include "engine_services.h"
+#include "utility.h"
 #include "world.h"
 
 namespace {
@@ -9,24 +10,24 @@ namespace {
 constexpr int OBJECT_SOLID = 1;                  // blocks its whole footprint
 constexpr int OBJECT_EDGE = 2;                   // blocks one edge of each footprint tile
 
-const object_definition* object_of(const world* w, int object)
+const object_definition* object_of(int object)
 {
-    if (w->host == nullptr || w->host->objects == nullptr || object < 0 ||
-        object >= w->host->object_count) {
-        world_log(w, "world: unknown object %d ignored", object);
+    const engine_host* host = utility_host();
+    if (host == nullptr || host->objects == nullptr || object < 0 || object >= host->object_count) {
+        log_error("world: unknown object %d ignored", object);
         return nullptr;
     }
-    return &w->host->objects[object];
+    return &host->objects[object];
 }
 
-const wall_object_definition* wall_of(const world* w, int wall)
+const wall_object_definition* wall_of(int wall)
 {
-    if (w->host == nullptr || w->host->walls == nullptr || wall < 0 ||
-        wall >= w->host->wall_count) {
-        world_log(w, "world: unknown wall object %d ignored", wall);
+    const engine_host* host = utility_host();
+    if (host == nullptr || host->walls == nullptr || wall < 0 || wall >= host->wall_count) {
+        log_error("world: unknown wall object %d ignored", wall);
         return nullptr;
     }
-    return &w->host->walls[wall];
+    return &host->walls[wall];
 }
 
 void change(world* w, int x, int y, int32_t bits, bool set)
@@ -111,7 +112,7 @@ void wall_object_collision(world* w, int x, int y, int direction, int wall, bool
     if (!on_placeable_tile(x, y)) {
         return;
     }
-    const wall_object_definition* d = wall_of(w, wall);
+    const wall_object_definition* d = wall_of(wall);
     if (d == nullptr || d->blocking != 1) {
         return;
     }
@@ -140,7 +141,7 @@ void wall_object_collision(world* w, int x, int y, int direction, int wall, bool
 
 void world_set_object_collision(world* w, int x, int y, int object)
 {
-    const object_definition* d = object_of(w, object);
+    const object_definition* d = object_of(object);
     if (d != nullptr) {
         object_collision(w, x, y, *d, true);
     }
@@ -158,7 +159,7 @@ void world_remove_object(world* w, int x, int y, int object)
     if (!on_placeable_tile(x, y)) {
         return;
     }
-    const object_definition* d = object_of(w, object);
+    const object_definition* d = object_of(object);
     if (d != nullptr) {
         object_collision(w, x, y, *d, false);
     }

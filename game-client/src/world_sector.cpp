@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "utility.h"
 #include "world.h"
 
 namespace {
@@ -25,8 +26,8 @@ constexpr uint8_t PLANE3_CLEAR_OVERLAY = 8;
 constexpr uint8_t SEAM_PLAIN_OVERLAY = 2;        // filler away from a seam
 constexpr uint8_t SEAM_EDGE_OVERLAY = 9;         // filler facing a real overlay across a seam
 
-// Bytes of one entry, read front to back; reading past the end sets `failed`
-// and gives 0 from then on.
+// Bytes of one entry, read front to back through the bounded reader; once a
+// read passes the end `failed` stays set and every later byte is 0.
 struct byte_cursor {
     const uint8_t* data = nullptr;
     size_t length = 0;
@@ -34,13 +35,20 @@ struct byte_cursor {
     bool failed = false;
 };
 
+byte_cursor cursor_on(const uint8_t* data, size_t length)
+{
+    utility_clear_read_failed();
+    return byte_cursor{data, data == nullptr ? 0 : length};
+}
+
 int next_byte(byte_cursor* c)
 {
-    if (c->failed || c->position >= c->length) {
-        c->failed = true;
+    if (c->failed) {
         return 0;
     }
-    return c->data[c->position++];
+    int b = get_unsigned_byte(c->data, c->position++, c->length);
+    c->failed = utility_read_failed();
+    return b;
 }
 
 // A run-coded ".hei" section: b < 128 one entry b (and the new last value),
@@ -203,7 +211,7 @@ int world_decode_tm(world* w, int slot, const uint8_t* data, size_t length)
 
 int world_decode_hei(world* w, int slot, const uint8_t* data, size_t length)
 {
-    byte_cursor c{data, data == nullptr ? 0 : length};
+    byte_cursor c = cursor_on(data, length);
     std::memset(w->terrain_heights[slot], 0, REGION_SECTOR_TILES);
     std::memset(w->terrain_colours[slot], 0, REGION_SECTOR_TILES);
     read_hei_section(&c, w->terrain_heights[slot]);
@@ -218,7 +226,7 @@ int world_decode_hei(world* w, int slot, const uint8_t* data, size_t length)
 
 int world_decode_dat(world* w, int slot, const uint8_t* data, size_t length)
 {
-    byte_cursor c{data, data == nullptr ? 0 : length};
+    byte_cursor c = cursor_on(data, length);
     dat_code code = dat_code_of(w->maps_version);
     read_dat_section(&c, code, w->walls_y[slot]);
     read_dat_section(&c, code, w->walls_x[slot]);
@@ -233,7 +241,7 @@ int world_decode_dat(world* w, int slot, const uint8_t* data, size_t length)
 // ".loc": b < 128 writes object code b + 48000, b >= 128 skips b - 128 entries.
 int world_decode_loc(world* w, int slot, const uint8_t* data, size_t length)
 {
-    byte_cursor c{data, data == nullptr ? 0 : length};
+    byte_cursor c = cursor_on(data, length);
     int i = 0;
     while (i < REGION_SECTOR_TILES) {
         int b = next_byte(&c);
@@ -292,5 +300,87 @@ void world_fix_sector_seams(world* w)
             }
             o = value;
         }
+    }
+}
+
+namespace {
+
+// An archive entry unpacked into a buffer of its own.
+struct entry_buffer {
+    uint8_t* data = nullptr;
+    size_t length = 0;
+    entry_buffer() = default;
+    entry_buffer(const entry_buffer&) = delete;
+    entry_buffer& operator=(const entry_buffer&) = delete;
+    ~entry_buffer() { std::free(data); }
+};
+
+// The entry from the first of the two archives that holds it.
+void load_entry(entry_buffer* out, const char* name, const uint8_t* first, size_t first_length,
+                const uint8_t* second, size_t second_length)
+{
+    out->data = load_data(name, 0, first, first_length, &out->length);
+    if (out->data == nullptr) {
+        out->data = load_data(name, 0, second, second_length, &out->length);
+    }
+}
+
+// A map entry shorter than its layout: the map data is broken, and the
+// client cannot go on with it.
+[[noreturn]] void sector_broken(const char* name)
+{
+    log_error("map entry %s is shorter than its layout: the map data is broken", name);
+    std::exit(1);
+}
+
+} // namespace
+
+void world_load_sector(world* w, int sector_x, int sector_y, int plane, int slot)
+{
+    char name[64];
+    if (w->landscape_archive == nullptr) {
+        world_sector_name(name, plane, sector_x, sector_y, ".tm");
+        entry_buffer tm;
+        load_entry(&tm, name, w->maps_archive, w->maps_archive_length, nullptr, 0);
+        if (tm.data == nullptr) {
+            world_clear_sector(w, plane, slot);
+        } else if (world_decode_tm(w, slot, tm.data, tm.length) < 0) {
+            sector_broken(name);
+        }
+        return;
+    }
+
+    world_sector_name(name, plane, sector_x, sector_y, ".hei");
+    {
+        entry_buffer hei;
+        load_entry(&hei, name, w->landscape_archive, w->landscape_archive_length,
+                   w->landscape_members_archive, w->landscape_members_archive_length);
+        if (hei.data == nullptr) {
+            std::memset(w->terrain_heights[slot], 0, REGION_SECTOR_TILES);
+            std::memset(w->terrain_colours[slot], 0, REGION_SECTOR_TILES);
+        } else if (world_decode_hei(w, slot, hei.data, hei.length) < 0) {
+            sector_broken(name);
+        }
+    }
+
+    world_sector_name(name, plane, sector_x, sector_y, ".dat");
+    {
+        entry_buffer dat;
+        load_entry(&dat, name, w->maps_archive, w->maps_archive_length, w->maps_members_archive,
+                   w->maps_members_archive_length);
+        if (dat.data == nullptr) {
+            world_clear_sector(w, plane, slot);
+            return;
+        }
+        if (world_decode_dat(w, slot, dat.data, dat.length) < 0) {
+            sector_broken(name);
+        }
+    }
+
+    world_sector_name(name, plane, sector_x, sector_y, ".loc");
+    entry_buffer loc;
+    load_entry(&loc, name, w->maps_archive, w->maps_archive_length, nullptr, 0);
+    if (loc.data != nullptr && world_decode_loc(w, slot, loc.data, loc.length) < 0) {
+        sector_broken(name);
     }
 }

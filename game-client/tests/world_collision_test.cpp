@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_services.h"
+#include "utility.h"
 #include "world.h"
 
 namespace {
@@ -38,8 +39,10 @@ struct collision_world {
         host.walls = walls.data();
         host.wall_count = static_cast<int>(walls.size());
         host.log = [](int, const char* text) { last_log() = text; };
-        w->host = &host;
+        utility_set_host(&host);
     }
+
+    ~collision_world() { utility_set_host(nullptr); }
 
     static std::string& last_log()
     {

@@ -300,6 +300,99 @@ TEST(WorldSector, ClearingAndSeams)
     EXPECT_EQ(world_get_tile_overlay(w.get(), 47, 47), 8);
 }
 
+using entry_list = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+// Archives the world keeps pointers into, alive as long as the test.
+struct archives {
+    std::vector<uint8_t> landscape, maps, landscape_members, maps_members;
+    void attach(world* w) const
+    {
+        auto set = [](const std::vector<uint8_t>& a, const uint8_t** p, size_t* n) {
+            *p = a.empty() ? nullptr : a.data();
+            *n = a.size();
+        };
+        set(landscape, &w->landscape_archive, &w->landscape_archive_length);
+        set(maps, &w->maps_archive, &w->maps_archive_length);
+        set(landscape_members, &w->landscape_members_archive, &w->landscape_members_archive_length);
+        set(maps_members, &w->maps_members_archive, &w->maps_members_archive_length);
+    }
+};
+
+TEST(WorldSector, LoadingPicksTheFormAndTheArchives)
+{
+    sector_data a = random_sector(21, 128);
+    sector_data b = random_sector(22, 128);
+    for (int i = 0; i < SECTOR_FILE_TILES; i++) {
+        if (a.diagonals[i] >= 12000) {
+            a.diagonals[i] = 0;      // the ".loc" below writes over the diagonals
+        }
+    }
+    sector_data objects;
+    objects.diagonals[3] = 48009;
+
+    archives ar;
+    ar.landscape = pack_archive({{"m05049.hei", encode_hei(a)}});
+    ar.landscape_members = pack_archive({{"m05050.hei", encode_hei(b)}, {"m05049.hei", {}}});
+    ar.maps = pack_archive({{"m05049.dat", encode_dat(a, 60)}, {"m05049.loc", encode_loc(objects)},
+                            {"m15049.dat", encode_dat(b, 60)}});
+    ar.maps_members = pack_archive({{"m05050.dat", encode_dat(b, 60)},
+                                    {"m05050.loc", encode_loc(objects)}});
+
+    auto w = make_world(60);
+    ar.attach(w.get());
+    world_load_sector(w.get(), 50, 49, 0, 0);
+    sector_data expect = a;
+    expect.diagonals[3] = 48009;
+    expect_slot(*w, 0, expect, true);
+
+    // members archives stand in for ".hei" and ".dat", never for ".loc"
+    world_load_sector(w.get(), 50, 50, 0, 1);
+    expect_slot(*w, 1, b, true);
+
+    // no ".hei": flat ground, the rest from ".dat"
+    world_load_sector(w.get(), 50, 49, 1, 2);
+    EXPECT_EQ(w->terrain_heights[2][100], 0);
+    EXPECT_EQ(w->terrain_colours[2][100], 0);
+    EXPECT_EQ(w->walls_x[2][100], b.walls_x[100]);
+
+    // no ".dat": the slot is cleared, heights included
+    world_load_sector(w.get(), 51, 49, 0, 3);
+    EXPECT_EQ(w->tile_overlays[3][0], SECTOR_FILLER_OVERLAY);
+    EXPECT_EQ(w->terrain_heights[3][5], 0);
+
+    // without a landscape archive the legacy form is read from the maps archive
+    archives legacy;
+    legacy.maps = pack_archive({{"m05049.tm", encode_tm(a)}, {"m05050.hei", encode_hei(b)}});
+    auto old = make_world(27);
+    legacy.attach(old.get());
+    world_load_sector(old.get(), 50, 49, 0, 1);
+    expect_slot(*old, 1, a, true);
+    world_load_sector(old.get(), 50, 50, 3, 2);
+    EXPECT_EQ(old->tile_overlays[2][0], 8);
+}
+
+TEST(WorldSectorDeathTest, AShortEntryStopsTheClientWithAMessage)
+{
+    std::vector<uint8_t> tm = encode_tm(sector_data{});
+    tm.pop_back();
+    archives legacy;
+    legacy.maps = pack_archive({{"m05049.tm", tm}});
+    auto w = make_world(27);
+    legacy.attach(w.get());
+    EXPECT_EXIT(world_load_sector(w.get(), 50, 49, 0, 0), testing::ExitedWithCode(1),
+                "m05049.tm is shorter than its layout");
+
+    archives newer;
+    std::vector<uint8_t> dat = encode_dat(sector_data{}, 60);
+    dat.resize(dat.size() - 10);
+    newer.landscape = pack_archive({{"m05049.hei", encode_hei(sector_data{})}});
+    newer.maps = pack_archive({{"m05049.dat", dat}});
+    auto n = make_world(60);
+    newer.attach(n.get());
+    EXPECT_EXIT(world_load_sector(n.get(), 50, 49, 0, 0), testing::ExitedWithCode(1),
+                "m05049.dat is shorter");
+}
+
 TEST(WorldSector, GettersUseTheSlotOfTheTileAndAnswerZeroOutside)
 {
     auto w = make_world(27);
