@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ini.h"
+#include "utility.h"
 
 namespace {
 
@@ -121,11 +122,6 @@ const option_row ROWS[] = {
 
 options_credential_store g_store;            // no store until one is installed
 
-void report_error(const char* text)
-{
-    std::fputs(text, stderr);
-}
-
 // Copies at most max characters of src into a field of size max + 1 or more.
 void copy_text(char* dest, const char* src, size_t max)
 {
@@ -217,7 +213,9 @@ void options_new(options* o)
 
 void options_load(options* o)
 {
-    ini_ptr file(ini_load(OPTIONS_FILE));
+    char path[CONFIG_PATH_SIZE];
+    get_config_path(OPTIONS_FILE, path);
+    ini_ptr file(ini_load(path));
     if (!file) {
         return;
     }
@@ -288,14 +286,16 @@ int options_save(const options* o)
 {
     std::unique_ptr<char[]> buffer(new char[OPTIONS_BUFFER_SIZE]());
     int length = options_format(o, buffer.get(), OPTIONS_BUFFER_SIZE);
-    std::unique_ptr<std::FILE, file_closer> f(std::fopen(OPTIONS_FILE, "wb"));
+    char path[CONFIG_PATH_SIZE];
+    get_config_path(OPTIONS_FILE, path);
+    std::unique_ptr<std::FILE, file_closer> f(std::fopen(path, "wb"));
     if (!f || length < 0) {
-        report_error("unable to open options.ini file for writing\n");
+        log_error("unable to open options.ini file for writing\n");
         return -1;
     }
     if (std::fwrite(buffer.get(), 1, static_cast<size_t>(length), f.get()) != static_cast<size_t>(length) ||
         std::fclose(f.release()) != 0) {
-        report_error("unable to open options.ini file for writing\n");
+        log_error("unable to open options.ini file for writing\n");
         return -1;
     }
     if (o->remember_password && o->password[0]) {
