@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "engine_services.h"
 
@@ -115,8 +116,10 @@ uint8_t* load_data(const char* name, size_t extra, const uint8_t* archive, size_
 
 // ---- names and addresses ----
 
-int64_t encode_username(const char* text);                        // base 37, 0 for empty
-constexpr size_t USERNAME_TEXT_SIZE = 14;                         // 13 characters and NUL
+// The client's own name codec (the text is viewed, so it never binds to the
+// server's codec where both are linked into one test).
+int64_t encode_username(std::string_view text);                   // base 37, 0 for empty
+constexpr size_t USERNAME_DECODED_SIZE = 14;                      // 13 characters and NUL
 void decode_username(int64_t value, char* out, size_t out_size);  // "invalidName" when negative
 // Exactly width characters and a NUL into out (width + 1 bytes): letters and
 // digits kept, every other character '_', blanks up to the width.

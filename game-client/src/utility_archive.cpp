@@ -141,17 +141,18 @@ uint8_t* load_data(const char* name, size_t extra, const uint8_t* archive, size_
     return unpack_data(name, extra, archive, archive_length, nullptr, 0, out_length);
 }
 
-int64_t encode_username(const char* text)
+int64_t encode_username(std::string_view text)
 {
     char clean[13] = {};
     size_t n = 0;
-    const char* c = text;
+    size_t c = 0;
+    auto lower = [&](size_t i) { return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))); };
     // skip what maps to a blank at the start, keep 12 characters from the first real one
-    while (*c != '\0' && name_code(static_cast<char>(std::tolower(static_cast<unsigned char>(*c)))) == 0) {
+    while (c < text.size() && text[c] != '\0' && name_code(lower(c)) == 0) {
         c++;
     }
-    for (; *c != '\0' && n < 12; c++) {
-        clean[n++] = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    for (; c < text.size() && text[c] != '\0' && n < 12; c++) {
+        clean[n++] = lower(c);
     }
     while (n > 0 && name_code(clean[n - 1]) == 0) {
         n--;
@@ -172,9 +173,9 @@ void decode_username(int64_t value, char* out, size_t out_size)
         std::snprintf(out, out_size, "%s", "invalidName");
         return;
     }
-    char reversed[USERNAME_TEXT_SIZE] = {};
+    char reversed[USERNAME_DECODED_SIZE] = {};
     size_t n = 0;
-    while (value != 0 && n < USERNAME_TEXT_SIZE - 1) {
+    while (value != 0 && n < USERNAME_DECODED_SIZE - 1) {
         int code = static_cast<int>(value % 37);
         value /= 37;
         char c = ' ';

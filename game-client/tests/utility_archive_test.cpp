@@ -238,12 +238,12 @@ TEST(Names, EncodeAndDecode)
         {base37("zz zz zz"), "Zz Zz Zz"},
     };
     for (const back& r : decodes) {
-        char text[USERNAME_TEXT_SIZE];
+        char text[USERNAME_DECODED_SIZE];
         decode_username(r.value, text, sizeof text);
         EXPECT_STREQ(text, r.text) << r.value;
     }
     // the largest 13-digit value still fits the buffer
-    char text[USERNAME_TEXT_SIZE];
+    char text[USERNAME_DECODED_SIZE];
     decode_username(INT64_MAX, text, sizeof text);
     EXPECT_EQ(std::strlen(text), 13u);
     char tiny[4];
