@@ -8,6 +8,7 @@
 
 #include "options.h"
 #include "platform.h"
+#include "panel.h"
 #include "surface.h"
 #include "ui/login.h"
 #include "utility.h"
@@ -28,6 +29,20 @@ void platform_sleep(fenclient*, int milliseconds)
 }
 
 } // namespace
+
+fenclient::~fenclient()
+{
+    fenclient_destroy_login_panels(this);
+    for (panel* p : {panel_quests, panel_magic, panel_social, panel_login_worldlist}) {
+        if (p) {
+            panel_destroy(p);
+            delete p;
+        }
+    }
+    delete surface;
+    delete[] quest_complete;
+    delete options;
+}
 
 void fenclient_new(fenclient* fen)
 {
@@ -131,9 +146,57 @@ void fenclient_screen_changed(fenclient* fen)
     fen->surface->width = fen->host.screen.width;
     fen->surface->height = fen->host.screen.height;
     surface_reset_bounds(fen->surface);
+
+    // the panels that depend on the size are made again once the game has them
+    if (fen->panel_login_welcome) {
+        fenclient_destroy_login_panels(fen);
+        fenclient_create_login_panels(fen);
+    }
+    fenclient_place_panels(fen);
 }
 
-int fenclient_decode_sound(fenclient*, const char*)
+// The login and design panels centre a 512 x 346 area (320 x 240 when the
+// surface is smaller); the chat keeps to the bottom, the side lists to the
+// right.
+void fenclient_place_panels(fenclient* fen)
 {
-    return 0;
+    const int w = fen->surface->width;
+    const int h = fen->surface->height;
+    const bool large = w >= FENCLIENT_WIDTH && h >= FENCLIENT_HEIGHT;
+    const int x = large ? w / 2 - 256 : w / 2 - 160;
+    const int y = large ? h / 2 - 173 : h / 2 - 120;
+    for (panel* p : {fen->panel_login_welcome, fen->panel_login_new_user, fen->panel_login_worldlist,
+                     fen->panel_login_existing_user, fen->panel_appearance}) {
+        if (p) {
+            p->offset_x = x;
+            p->offset_y = y;
+        }
+    }
+    for (panel* p : fen->additional_options) {
+        if (p) {
+            p->offset_x = w / 2 - 256;
+            p->offset_y = h / 2 - 173;
+        }
+    }
+    if (fen->panel_message_tabs)
+        fen->panel_message_tabs->offset_y = h - FENCLIENT_HEIGHT;
+    for (panel* p : {fen->panel_magic, fen->panel_social})
+        if (p)
+            p->offset_x = w - FENCLIENT_WIDTH;
+}
+
+int fenclient_decode_sound(fenclient* fen, const char* name)
+{
+    char entry[256];
+    std::snprintf(entry, sizeof entry, "%s.pcm", name);
+    size_t length = 0;
+    uint8_t* bytes = load_data(entry, 0, fen->sounds_archive.data.get(), fen->sounds_archive.length, &length);
+    if (!bytes)
+        return 0;
+    // a sound longer than the buffer is cut at its end
+    const size_t count = length < FENCLIENT_SOUND_SAMPLES ? length : FENCLIENT_SOUND_SAMPLES;
+    std::memset(fen->sound_pcm, 0, sizeof fen->sound_pcm);
+    ulaw_decode(count, bytes, fen->sound_pcm);
+    std::free(bytes);
+    return static_cast<int>(count);
 }

@@ -85,7 +85,18 @@ constexpr int FENCLIENT_DEFAULT_PORT = 43594;
 using fenclient_clock_fn = uint32_t (*)(fenclient* fen);          // milliseconds
 using fenclient_sleep_fn = void (*)(fenclient* fen, int milliseconds);
 
+// An unpacked archive read whole into memory.
+struct fenclient_archive {
+    std::unique_ptr<uint8_t[]> data;
+    size_t length = 0;
+};
+
 struct fenclient {
+    fenclient() = default;
+    ~fenclient();   // frees what the record owns (a test's record; the program's lives on)
+    fenclient(const fenclient&) = delete;
+    fenclient& operator=(const fenclient&) = delete;
+
     // ---- platform: window and drawing surfaces ----
     SDL_Window* window = nullptr;
     SDL_Surface* window_surface = nullptr;     // the window's own surface
@@ -194,7 +205,11 @@ struct fenclient {
     struct scene* scene = nullptr;
     struct world* world = nullptr;
     int scene_sprite_count = 0;
-    game_model* game_models[FENCLIENT_MAX_GAME_MODELS] = {};
+    game_model* game_models[FENCLIENT_MAX_GAME_MODELS] = {};   // owned
+    fenclient_archive maps_archive;            // the world reads these four
+    fenclient_archive maps_members_archive;
+    fenclient_archive landscape_archive;
+    fenclient_archive landscape_members_archive;
 
     // ---- login screen ----
     panel* panel_login_welcome = nullptr;
@@ -289,12 +304,13 @@ struct fenclient {
     panel* panel_login_worldlist = nullptr;
     int control_login_worldlist = 0;
     int control_login_worldlist_back = 0;
+    panel* panel_quests = nullptr;             // the stats tab's quest list
+    int control_quest_list = 0;
     panel* panel_magic = nullptr;
     int control_magic_list = 0;
     int selected_spell = 0;
     uint8_t prayers_on[FENCLIENT_MAX_PRAYERS] = {};
-    uint8_t* sounds_archive = nullptr;         // unpacked sounds archive, owned
-    size_t sounds_archive_length = 0;
+    fenclient_archive sounds_archive;          // members worlds outside low-memory mode
     int16_t sound_pcm[FENCLIENT_SOUND_SAMPLES] = {};
     int32_t walk_route_x[FENCLIENT_MAX_ROUTE] = {};
     int32_t walk_route_y[FENCLIENT_MAX_ROUTE] = {};
@@ -363,6 +379,9 @@ void fenclient_create_surface(fenclient* fen);
 // sizes them and re-creates and re-centres the panels that depend on the size.
 void fenclient_screen_changed(fenclient* fen);
 
+// Places the size-dependent panels by their draw offsets.
+void fenclient_place_panels(fenclient* fen);
+
 // Decodes the sound "<name>.pcm" of the sounds archive into sound_pcm (cut at
 // its size); returns the sample count, 0 when there is no such sound.
 int fenclient_decode_sound(fenclient* fen, const char* name);
@@ -415,12 +434,6 @@ int fenclient_parse_amount(const char* amount);
 
 // ---- fenclient_archive.cpp: finding and reading the archives ----
 
-// An unpacked archive read whole into memory.
-struct fenclient_archive {
-    std::unique_ptr<uint8_t[]> data;
-    size_t length = 0;
-};
-
 // Reads an archive from the first place that holds it ("./cache/", the user's
 // data folder, the system's) and unpacks it, drawing the progress screen at
 // `percent` with the description. Ends the program with status 1 when the
@@ -435,6 +448,11 @@ int fenclient_archive_paths(const char* name, char paths[][260], int max_paths);
 
 void fenclient_draw_loading_progress(fenclient* fen, int percent, const char* text);
 void fenclient_load_library(fenclient* fen);
+void fenclient_load_config(fenclient* fen);
+void fenclient_load_media(fenclient* fen);
+void fenclient_load_entities(fenclient* fen);
+void fenclient_load_maps(fenclient* fen);
+void fenclient_load_sounds(fenclient* fen);
 // fenclient_start_game (engine_services.h) loads the rest and builds the game.
 
 // ---- fenclient_game.cpp: the in-game update step and frame ----

@@ -5,6 +5,7 @@
 
 #include "fenclient.h"
 #include "options.h"
+#include "panel.h"
 #include "platform.h"
 
 const char FENCLIENT_TYPABLE[] =
@@ -65,8 +66,11 @@ void store_position(fenclient* fen, int x, int y)
     fen->mouse_idle_ticks = 0;
 }
 
-// Panels take typed keys once they exist.
-void take_key(panel*, int) {}
+void take_key(panel* p, int character)
+{
+    if (p)
+        panel_key_press(p, character);
+}
 
 } // namespace
 
