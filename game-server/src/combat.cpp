@@ -846,6 +846,9 @@ void player_damage(player* p, player* attacker, int amount)
 void npc_damage(npc* n, player* attacker, int amount)
 {
     mob& m = n->mob;
+    if (n->respawn_timer != 0) {
+        return; // dead and waiting to come back: nothing left to hit
+    }
     if (amount >= m.stat_cur[SKILL_HITS]) {
         m.stat_cur[SKILL_HITS] = 0;
         npc_die(n, attacker);

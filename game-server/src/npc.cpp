@@ -371,10 +371,12 @@ void npc_die(npc* n, player* killer)
             int amount = item->not_stackable ? 1 : drop.amount;
             server_add_ground_item(s, killer, m.x, m.y, drop.item, amount, NPC_DROP_LIFETIME);
         }
-        if (killer->script_busy || killer->multi_open) {
-            return;
+        // A killer the event now holds in a conversation still sees the
+        // death through: left at 0 hitpoints, the NPC would drop again on
+        // the next hit.
+        if (!killer->script_busy && !killer->multi_open) {
+            player_send_sound(killer, "victory");
         }
-        player_send_sound(killer, "victory");
         n->respawn_timer = static_cast<int16_t>(n->config->respawn / NPC_RESPAWN_DIVISOR);
         if (killer->mob.in_combat && killer->mob.combat_npc == static_cast<int16_t>(m.id)) {
             player_give_kill_xp(killer, &m);

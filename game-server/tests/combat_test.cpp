@@ -694,8 +694,18 @@ int native_take_npc(lua_State* L)
     return 0;
 }
 
+// hold_player(player): the script holds the player in a conversation.
+int native_hold_player(lua_State* L)
+{
+    if (player* p = script_player(script_arg_int(L, 1))) {
+        p->script_busy = 1;
+    }
+    return 0;
+}
+
 const script_reg COMBAT_NATIVES[] = {
     {"event", native_event},
+    {"hold_player", native_hold_player},
     {"set_hits", native_set_hits},
     {"stop_attack", native_stop_attack},
     {"take_npc", native_take_npc},
@@ -785,6 +795,40 @@ end
     npc* chicken = monster(1, 100, TOWN_Y, NPC_CHICKEN, 1, 1, 5);
     npc_damage(chicken, p, 9);
     EXPECT_EQ(chicken->respawn_timer, 10);
+}
+
+// A kill whose event holds the killer in a conversation still ends the
+// NPC's life: one set of drops, the respawn countdown and the fight over;
+// the hits that follow find nothing to kill.
+TEST_F(CombatScript, AnNpcWhoseKillHoldsTheKillerDiesOnce)
+{
+    start(R"(
+function script_engine_killnpc(player, npc, name, x, y)
+  event("killnpc " .. name)
+  hold_player(player)
+  return false
+end
+)");
+    g_server.npc_configs[NPC_GUARD].drops = {{ITEM_BRONZE_ARROWS, 2}};
+    g_server.npc_configs[NPC_GUARD].respawn = 50;
+    player* p = fighter(0, 100, TOWN_Y);
+    npc* guard = monster(0, 100, TOWN_Y, NPC_GUARD, 1, 1, 5);
+    p->mob.combat_npc = 0;
+    p->mob.in_combat = 1;
+    guard->mob.combat_player = 0;
+    guard->mob.in_combat = 1;
+    npc_damage(guard, p, 9);
+    for (int hit = 0; hit < 3; hit++) {
+        npc_damage(guard, p, 9);
+    }
+    EXPECT_EQ(g_events, (std::vector<std::string>{"killnpc guard"}));
+    ASSERT_EQ(g_server.ground_items.size(), 1u);
+    EXPECT_EQ(g_server.ground_items[0].amount, 2);
+    EXPECT_EQ(guard->respawn_timer, 10);
+    EXPECT_EQ(guard->mob.stat_cur[SKILL_HITS], 5);
+    EXPECT_EQ(guard->mob.in_combat, 0);
+    EXPECT_EQ(p->mob.in_combat, 0);
+    EXPECT_EQ(p->mob.combat_npc, -1);
 }
 
 // The script's say on an attack may send one side away (a teleport lets go
