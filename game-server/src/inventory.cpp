@@ -1,5 +1,6 @@
 #include "inventory.h"
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -140,41 +141,68 @@ int sprite_slot(uint16_t flags, int* hidden)
 
 } // namespace
 
-void inv_add(player* p, const item_config* item, int32_t amount)
+int32_t inv_add(player* p, const item_config* item, int32_t amount)
 {
     DHC_ASSERT(p != nullptr);
     DHC_ASSERT(item != nullptr);
     if (amount < 1) {
-        return;
+        return 0;
     }
     if (item->not_stackable) {
+        int32_t added = 0;
         for (int32_t n = 0; n < amount; n++) {
             if (p->inv_count < MAX_INV_SIZE) {
                 int slot = p->inv_count++;
                 p->inventory[slot] = {item->id, 1, 0};
                 player_send_inventory_slot(p, slot);
+                added++;
             } else {
                 server_add_ground_item(&g_server, p, p->mob.x, p->mob.y, item->id, 1, INV_DROP_LIFETIME);
             }
         }
-        return;
+        return added;
     }
     for (int i = 0; i < p->inv_count; i++) {
         inv_slot& slot = p->inventory[i];
         if (slot.id == item->id) {
-            int64_t sum = static_cast<int64_t>(slot.amount) + amount;
-            slot.amount = sum > INV_AMOUNT_MAX ? INV_AMOUNT_MAX : static_cast<int32_t>(sum);
-            player_send_inventory_slot(p, i);
-            return;
+            int32_t fits = INV_AMOUNT_MAX - slot.amount;
+            int32_t added = amount < fits ? amount : fits;
+            if (added > 0) {
+                slot.amount += added;
+                player_send_inventory_slot(p, i);
+            }
+            if (added < amount) {
+                // past the largest stack: the rest lies at the player's feet
+                server_add_ground_item(&g_server, p, p->mob.x, p->mob.y, item->id, amount - added,
+                                       INV_DROP_LIFETIME);
+            }
+            return added;
         }
     }
     if (p->inv_count < MAX_INV_SIZE) {
         int slot = p->inv_count++;
         p->inventory[slot] = {item->id, amount, 0};
         player_send_inventory_slot(p, slot);
-    } else {
-        server_add_ground_item(&g_server, p, p->mob.x, p->mob.y, item->id, amount, INV_DROP_LIFETIME);
+        return amount;
     }
+    server_add_ground_item(&g_server, p, p->mob.x, p->mob.y, item->id, amount, INV_DROP_LIFETIME);
+    return 0;
+}
+
+int32_t inv_room(const player* p, const item_config* item)
+{
+    DHC_ASSERT(p != nullptr);
+    DHC_ASSERT(item != nullptr);
+    int32_t free_slots = p->inv_count < MAX_INV_SIZE ? MAX_INV_SIZE - p->inv_count : 0;
+    if (item->not_stackable) {
+        return free_slots;
+    }
+    for (int i = 0; i < p->inv_count; i++) {
+        if (p->inventory[i].id == item->id) {
+            return p->inventory[i].amount < INV_AMOUNT_MAX ? INV_AMOUNT_MAX - p->inventory[i].amount : 0;
+        }
+    }
+    return free_slots > 0 ? INV_AMOUNT_MAX : 0;
 }
 
 void inv_remove_slot(player* p, int slot)
@@ -361,21 +389,29 @@ void player_recalc_equipment(player* p)
     }
 }
 
-void player_take_item(player* p, ground_item* item)
+bool player_take_item(player* p, ground_item* item)
 {
     DHC_ASSERT(p != nullptr);
     DHC_ASSERT(item != nullptr);
-    // A copy: adding to a full inventory drops items into the world list,
-    // which may move the entry `item` points to.
-    const ground_item taken = *item;
-    const item_config* config = item_of(taken.item);
+    const item_config* config = item_of(item->item);
     DHC_ASSERT(config != nullptr);
-    if (taken.respawns) {
+    int32_t room = inv_room(p, config);
+    int32_t amount = item->amount < room ? item->amount : room;
+    if (amount < 1 || (item->respawns && amount < item->amount)) {
+        char line[96];
+        const char* name = config->name_count > 0 && config->names[0] != nullptr ? config->names[0] : "items";
+        std::snprintf(line, sizeof(line), "You can't carry any more %s", name);
+        player_send_message(p, line);
+        return false;
+    }
+    if (item->respawns) {
         item->respawn_at = g_server.tick + config->respawn / 5;
+    } else if (amount < item->amount) {
+        item->amount -= amount; // the rest of the stack stays where it lay
+    } else {
+        server_remove_ground_item(&g_server, item->uid);
     }
-    inv_add(p, config, taken.amount);
-    if (!taken.respawns) {
-        server_remove_ground_item(&g_server, taken.uid);
-    }
+    inv_add(p, config, amount);
     player_send_sound(p, "takeobject");
+    return true;
 }

@@ -29,12 +29,18 @@ constexpr int SPRITE_SLOT_LEGS = 2;
 // 4 never conflict.
 constexpr uint16_t WEAR_CONFLICT_BITS = 8 | 16 | 32 | 64 | 128 | 256 | 512 | 1024 | 2048;
 
-// Adds the amount of the item. A non-stackable item takes a new slot per unit
-// while there is room; each unit that does not fit becomes a ground item of 1
-// on the player's tile, owned by him. A stackable item joins its first slot
-// (staying at INV_AMOUNT_MAX) or takes a new one; with no room the whole
-// amount goes to the ground. An amount below 1 adds nothing.
-void inv_add(player* p, const item_config* item, int32_t amount);
+// Adds the amount of the item and returns how much went into the inventory.
+// A non-stackable item takes a new slot per unit while there is room; each
+// unit that does not fit becomes a ground item of 1 on the player's tile,
+// owned by him. A stackable item joins its first slot or takes a new one;
+// what would pass INV_AMOUNT_MAX, or the whole amount with no room, goes to
+// the ground as one item. An amount below 1 adds nothing.
+int32_t inv_add(player* p, const item_config* item, int32_t amount);
+
+// How many units of the item the inventory can take without anything going
+// to the ground: the free slots for a non-stackable item, else the room left
+// in its stack (a whole stack's worth when a free slot can take it).
+int32_t inv_room(const player* p, const item_config* item);
 
 // Removes the slot; later slots move down one place. A worn slot is taken
 // off with a click.
@@ -81,5 +87,8 @@ void player_recalc_equipment(player* p);
 
 // Picks up a ground item the player can see and reach: the amount goes to the
 // inventory, a fixed map item hides until it respawns, any other leaves the
-// world list.
-void player_take_item(player* p, ground_item* item);
+// world list. Only what fits is taken: the rest of a stack stays where it
+// lay, and with no room at all (or not room for the whole of a map item) the
+// player hears "You can't carry any more ..." and the item stays. Whether
+// anything was taken.
+bool player_take_item(player* p, ground_item* item);

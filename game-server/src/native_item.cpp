@@ -26,6 +26,7 @@ namespace {
 constexpr int GROUND_ITEM_LIFETIME = 200;    // ticks an added ground item lies
 constexpr uint8_t CHAT_KIND_SCRIPT = 2;      // the line was said by a script
 constexpr const char* COINS = "coins";       // what sellinv pays in
+constexpr int64_t ADDOBJECT_MAX_ITEMS = 255; // single items one addobject lays
 
 // The item definition of the name, or none after the warning and the cancel
 // for the player's number.
@@ -37,6 +38,18 @@ const item_config* checked_item(lua_State* L, const char* name, int64_t id)
         script_engine_cancel(L, id);
     }
     return item;
+}
+
+// Whether a script's amount is at least 1; else "script warning: %s amount
+// %lld is below 1" and the cancel for the player's number.
+bool checked_amount(lua_State* L, const char* native, int64_t amount, int64_t id)
+{
+    if (amount >= 1) {
+        return true;
+    }
+    std::printf("script warning: %s amount %lld is below 1\n", native, static_cast<long long>(amount));
+    script_engine_cancel(L, id);
+    return false;
 }
 
 // --- variables ---
@@ -100,9 +113,15 @@ int native_give(lua_State* L)
         return 0;
     }
     const item_config* item = checked_item(L, name, id);
-    if (item != nullptr) {
-        inv_add(p, item, count);
+    if (item == nullptr || !checked_amount(L, "give", count, id)) {
+        return 0;
     }
+    if (item->not_stackable) {
+        // one slot per unit: never more units than there are free slots
+        int32_t room = inv_room(p, item);
+        count = count < room ? count : room;
+    }
+    inv_add(p, item, count);
     return 0;
 }
 
@@ -116,7 +135,7 @@ int native_remove(lua_State* L)
     if (p == nullptr) {
         return 0;
     }
-    if (checked_item(L, name, id) != nullptr) {
+    if (checked_item(L, name, id) != nullptr && checked_amount(L, "remove", count, id)) {
         inv_remove_by_name(p, name, count);
     }
     return 0;
@@ -178,10 +197,26 @@ int native_sellinv(lua_State* L)
         return 0;
     }
     const item_config* item = server_item_config(script_server(), p->inventory[slot].id);
+    if (percent < 0) {
+        std::printf("script warning: sellinv percent %lld is below 0\n", static_cast<long long>(percent));
+        script_engine_cancel(L, id);
+        return 0;
+    }
     double price = static_cast<double>(item->value) * static_cast<double>(percent) / 100.0;
     int32_t amount = p->inventory[slot].amount;
+    int32_t pay = coins_of(item->not_stackable ? price : amount * price);
+    // The slot goes only when every coin it earns can be kept; selling a
+    // slot of something else frees a slot the coins can take.
+    int32_t room = inv_room(p, coins);
+    if (room == 0 && p->inventory[slot].id != coins->id && !inv_held(p, coins->id, 1)) {
+        room = INV_AMOUNT_MAX;
+    }
+    if (pay > room) {
+        player_send_message(p, "You can't carry any more coins");
+        return 0;
+    }
     inv_remove_slot(p, slot);
-    inv_add(p, coins, coins_of(item->not_stackable ? price : amount * price));
+    inv_add(p, coins, pay);
     return 0;
 }
 
@@ -228,9 +263,19 @@ int native_addobject(lua_State* L)
     if (!native_tile_in_world(x, y)) {
         return 0;
     }
+    if (amount < 1) {
+        std::printf("script warning: addobject amount %lld is below 1\n", static_cast<long long>(amount));
+        if (!no_owner) {
+            script_engine_cancel(L, id);
+        }
+        return 0;
+    }
     int tx = static_cast<int>(x);
     int ty = static_cast<int>(y);
     if (amount >= 2 && item->not_stackable) {
+        if (amount > ADDOBJECT_MAX_ITEMS) {
+            amount = ADDOBJECT_MAX_ITEMS; // a pile no tile could show
+        }
         for (int64_t i = 0; i < amount; i++) {
             if (server_add_ground_item(s, owner, tx, ty, item->id, 1, GROUND_ITEM_LIFETIME) < 0) {
                 break;

@@ -179,25 +179,35 @@ TEST_F(Inventory, StacksGrowUpToTheLargestAmount)
         int32_t held;                    // 0: no stack yet
         int32_t add;
         int32_t expected;
+        int32_t on_ground;               // what passed the largest stack
     };
     const row rows[] = {
-        {0, 5, 5},
-        {100, 28, 128},
-        {2147483000, 1000, INT32_MAX},
-        {INT32_MAX, 1, INT32_MAX},
-        {10, 0, 10},
-        {10, -5, 10},
+        {0, 5, 5, 0},
+        {100, 28, 128, 0},
+        {2147483000, 1000, INT32_MAX, 353},
+        {INT32_MAX, 1, INT32_MAX, 1},
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {10, 0, 10, 0},
+        {10, -5, 10, 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.held);
         p->inv_count = 0;
+        g_server.ground_items.clear();
         give({{ITEM_ROCK, 1, 0}});
         if (r.held != 0) {
             give({{ITEM_COINS, r.held, 0}});
         }
-        inv_add(p, def(ITEM_COINS), r.add);
+        EXPECT_EQ(inv_add(p, def(ITEM_COINS), r.add), r.expected - (r.held > 0 ? r.held : 0));
         EXPECT_EQ(p->inv_count, 2);
         EXPECT_EQ(p->inventory[1].amount, r.expected);
+        if (r.on_ground == 0) {
+            EXPECT_TRUE(g_server.ground_items.empty());
+        } else {
+            ASSERT_EQ(g_server.ground_items.size(), 1u);
+            EXPECT_EQ(g_server.ground_items[0].amount, r.on_ground);
+            EXPECT_EQ(g_server.ground_items[0].owner, p->username);
+        }
         take_frames(p);
     }
     // The slot message carries the stack as a compact amount: four bytes
@@ -412,27 +422,57 @@ TEST_F(Inventory, TakingAGroundItem)
     EXPECT_EQ(zone_find_item(p, X, Y, ITEM_GEM), nullptr);
     EXPECT_EQ(zone_get(X, Y)->items.size(), 1u);
 
-    // A world item leaves the list, even when the inventory is full and the
-    // coins fall straight back down (the list grows while the taken entry is
-    // still being read).
+    // With the inventory full the coins stay where they lie, as they were.
     for (int i = 1; i < MAX_INV_SIZE; i++) {
         give({{ITEM_ROCK, 1, 0}});
     }
     ASSERT_EQ(server_add_ground_item(&g_server, p, X, Y, ITEM_COINS, 75, 300), 0);
-    g_server.ground_items.shrink_to_fit();
     uint64_t uid = g_server.ground_items[0].uid;
-    player_take_item(p, &g_server.ground_items[0]);
+    EXPECT_FALSE(player_take_item(p, &g_server.ground_items[0]));
     ASSERT_EQ(g_server.ground_items.size(), 1u);
-    EXPECT_NE(g_server.ground_items[0].uid, uid);
+    EXPECT_EQ(g_server.ground_items[0].uid, uid);
     EXPECT_EQ(g_server.ground_items[0].amount, 75);
-    EXPECT_EQ(g_server.ground_items[0].lifetime, INV_DROP_LIFETIME);
-    EXPECT_EQ(take_frames(p), std::vector<bytes>{sound("takeobject")});
+    EXPECT_EQ(g_server.ground_items[0].lifetime, 300);
+    EXPECT_TRUE(take_told(p).said("You can't carry any more coins"));
 
     p->inv_count = 0;
     ASSERT_EQ(server_add_ground_item(&g_server, p, X, Y, ITEM_COINS, 20, 300), 0);
-    player_take_item(p, &g_server.ground_items[1]);
+    EXPECT_TRUE(player_take_item(p, &g_server.ground_items[1]));
     EXPECT_EQ(g_server.ground_items.size(), 1u);
     EXPECT_EQ(p->inventory[0].amount, 20);
+}
+
+// Near the largest stack only what fits is taken; the rest of the ground
+// stack stays, and a map item that does not fit whole is left alone.
+TEST_F(Inventory, TakingNearTheLargestStackLeavesTheRest)
+{
+    give({{ITEM_COINS, INT32_MAX - 30, 0}});
+    ASSERT_EQ(server_add_ground_item(&g_server, p, X, Y, ITEM_COINS, 75, 300), 0);
+    EXPECT_TRUE(player_take_item(p, &g_server.ground_items[0]));
+    EXPECT_EQ(p->inventory[0].amount, INT32_MAX);
+    ASSERT_EQ(g_server.ground_items.size(), 1u);
+    EXPECT_EQ(g_server.ground_items[0].amount, 45);
+    take_frames(p);
+    EXPECT_FALSE(player_take_item(p, &g_server.ground_items[0]));
+    EXPECT_EQ(g_server.ground_items[0].amount, 45);
+    EXPECT_TRUE(take_told(p).said("You can't carry any more coins"));
+
+    ground_item pile;
+    pile.item = ITEM_COINS;
+    pile.x = X;
+    pile.y = Y;
+    pile.amount = 10;
+    pile.respawns = 1;
+    ASSERT_EQ(zone_add_item(pile), 0);
+    p->inventory[0].amount = INT32_MAX - 5;
+    ground_item* found = nullptr;
+    for (ground_item& g : zone_get(X, Y)->items) {
+        found = &g;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_FALSE(player_take_item(p, found));
+    EXPECT_EQ(found->respawn_at, 0u);
+    EXPECT_EQ(p->inventory[0].amount, INT32_MAX - 5);
 }
 
 } // namespace

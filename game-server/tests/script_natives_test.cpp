@@ -980,6 +980,56 @@ TEST_F(NativesTest, GiveToAFullInventoryDropsTheRestAtThePlayersFeet)
     EXPECT_EQ(g.owner, p->username);
 }
 
+// A script's amount is bounded before anything moves: below 1 is refused
+// with a warning and a cancel, a non-stackable give fills at most the free
+// slots, a non-stackable addobject lays at most 255 items, and a stack at
+// its largest keeps every coin a sale would earn.
+TEST_F(NativesTest, ScriptAmountsAreBoundedBeforeAnythingMoves)
+{
+    player* p = add_player(0, 100, 100);
+    struct row {
+        const char* call;
+        const char* out;
+    };
+    const row refused[] = {
+        {"give(0, 'coins', 0)", "script warning: give amount 0 is below 1\n"},
+        {"give(0, 'axe', -3)", "script warning: give amount -3 is below 1\n"},
+        {"remove(0, 'coins', -2147483648)", "script warning: remove amount -2147483648 is below 1\n"},
+        {"addobject(0, 'feather', 0, 110, 111)", "script warning: addobject amount 0 is below 1\n"},
+        {"sellinv(0, 'feather', -100)", "script warning: sellinv percent -100 is below 0\n"},
+    };
+    hold(p, ITEM_FEATHER, 10);
+    for (const row& r : refused) {
+        SCOPED_TRACE(r.call);
+        EXPECT_EQ(run(r.call).out, r.out);
+        EXPECT_EQ(cancels(), "0");
+        EXPECT_EQ(p->inv_count, 1);
+        EXPECT_EQ(p->inventory[0].amount, 10);
+        EXPECT_TRUE(g_server.ground_items.empty());
+    }
+
+    // 29 free slots: a give of two billion axes gives 29 and drops none.
+    exec("give(0, 'axe', 2000000000)");
+    EXPECT_EQ(p->inv_count, MAX_INV_SIZE);
+    EXPECT_TRUE(g_server.ground_items.empty());
+    EXPECT_EQ(run("give(0, 'axe', 1)").out, "");
+    EXPECT_EQ(p->inv_count, MAX_INV_SIZE);
+    EXPECT_TRUE(g_server.ground_items.empty());
+    p->inv_count--;
+
+    exec("addobject(nil, 'cabbage', 2000000000, 110, 111)");
+    EXPECT_EQ(g_server.ground_items.size(), 255u);
+    g_server.ground_items.clear();
+
+    // Coins at the largest stack: the feathers stay unsold.
+    hold(p, ITEM_COINS, INT32_MAX - 5);
+    take_frames(p);
+    exec("sellinv(0, 'feather', 100)");
+    EXPECT_EQ(messages(p), std::vector<std::string>{"You can't carry any more coins"});
+    EXPECT_EQ(p->inventory[0].id, ITEM_FEATHER);
+    EXPECT_EQ(p->inventory[MAX_INV_SIZE - 1].amount, INT32_MAX - 5);
+}
+
 TEST_F(NativesTest, SellinvSellsTheActionSlotOrTheHighestSlotForCoins)
 {
     player* p = add_player(0, 100, 100);
