@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "combat.h"
+#include "duel.h"
 #include "inventory.h"
 #include "magic.h"
 #include "mob.h"
@@ -514,6 +515,30 @@ outcome loc_action(player* p, uint8_t kind)
 
 // Kinds refused while the player fights: everything that needs walking or
 // the inventory, but not attacks, casts on mobs and casts on oneself.
+// Whether the action would use up, drop or hand over an item staked in the
+// player's running duel (the winner is owed what the confirm screen showed);
+// the player is told so.
+bool uses_staked_item(player* p, uint8_t kind)
+{
+    auto staked = [p](int slot) {
+        return slot >= 0 && slot < p->inv_count && duel_refuse_staked(p, p->inventory[slot].id);
+    };
+    switch (kind) {
+    case ACTION_INV_USEWITH:
+        return staked(p->action_slot) || staked(p->action_slot2);
+    case ACTION_NPC_USEWITH:
+    case ACTION_INV_DROP:
+    case ACTION_INV_OP1:
+    case ACTION_INV_CAST:
+    case ACTION_ITEM_USEWITH:
+    case ACTION_BOUND_USEWITH:
+    case ACTION_LOC_USEWITH:
+        return staked(p->action_slot);
+    default:
+        return false;
+    }
+}
+
 bool refused_in_combat(uint8_t kind)
 {
     switch (kind) {
@@ -603,6 +628,10 @@ void player_process_action(player* p)
         return;
     }
     if (p->script_busy || p->design_open) {
+        p->action = ACTION_NONE;
+        return;
+    }
+    if (p->in_duel && uses_staked_item(p, kind)) {
         p->action = ACTION_NONE;
         return;
     }

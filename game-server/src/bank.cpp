@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/text.h"
+#include "duel.h"
 #include "inventory.h"
 #include "player.h"
 #include "protocol/outgoing.h"
@@ -45,7 +46,7 @@ void bank_deposit(player* p, int item_id, int32_t amount)
     if (p == nullptr || !p->bank_open || amount < 1 || server_item_config(&g_server, item_id) == nullptr) {
         return;
     }
-    if (!inv_held(p, item_id, amount)) {
+    if (!inv_held(p, item_id, amount) || duel_refuse_staked(p, item_id)) {
         return;
     }
     int entry = find_entry(p, item_id);

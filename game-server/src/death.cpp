@@ -89,6 +89,11 @@ void player_die(player* p, player* killer)
         player_give_kill_xp(killer, &m);
     }
     bool duel_win = killer != nullptr && duelling(killer, p);
+    // Death to anything but the duel partner ends the duel for both; the
+    // stakes stay where they are and the inventory follows the death rules.
+    if (!duel_win) {
+        duel_abandon(p);
+    }
 
     mob_restore(&m);
     for (int i = 0; i < PLAYER_ATTACK_HISTORY; i++) {

@@ -16,6 +16,10 @@
 namespace {
 
 constexpr const char* RUNE_MARK = "-Rune";   // in the first name of every rune
+constexpr const char* WORN_STAYS = "A worn item cannot be taken off: the duel is called off";
+constexpr const char* CALLED_OFF = "The duel has been called off";
+constexpr const char* STAKE_LOCKED = "That item is staked in your duel";
+constexpr uint8_t DUEL_ENGAGE_TICKS = 10;    // a running duel with no round for this long ends
 constexpr const char* RUNES_STAKED = "When runes are staked,  magic can't be used during the duel";
 
 const item_config* item_of(int id)
@@ -62,6 +66,32 @@ void close_both(player* first, player* second)
     drop_duel(second);
     player_close_interfaces(first);
     player_close_interfaces(second);
+}
+
+// A duel window whose partner no longer duels with p closes instead of
+// waiting for nobody.
+void close_lone_window(player* p)
+{
+    if (p->duel_open) {
+        drop_duel(p);
+        player_close_interfaces(p);
+    }
+}
+
+// Whether the fighter can take off everything it wears: a no-weapons duel
+// must not start with a weapon still in hand.
+bool can_unwear_all(const player* f)
+{
+    for (int slot = 0; slot < f->inv_count && slot < MAX_INV_SIZE; slot++) {
+        if (!f->inventory[slot].worn) {
+            continue;
+        }
+        const item_config* item = item_of(f->inventory[slot].id);
+        if (f->script_busy || item == nullptr || item->wear_flags == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Stakes that are no longer in their owner's inventory end the duel: the
@@ -113,6 +143,7 @@ void start_fight(player* f, const player* other)
         player_prayers_off(f);
     }
     f->in_duel = 1;
+    f->duel_idle_ticks = 0;
     f->mob.combat_player = static_cast<int16_t>(other->mob.id);
     if (f->duel_no_weapons) {
         for (int slot = 0; slot < f->inv_count && slot < MAX_INV_SIZE; slot++) {
@@ -194,7 +225,11 @@ void duel_request(player* p, player* target)
 int duel_clear_stakes(player* p)
 {
     player* partner = duel_partner(p);
-    if (partner == nullptr || clear_accepts(p, partner) != 0) {
+    if (partner == nullptr) {
+        close_lone_window(p);
+        return -1;
+    }
+    if (clear_accepts(p, partner) != 0) {
         return -1;
     }
     p->duel_count = 0;
@@ -205,7 +240,11 @@ void duel_offer(player* p, int item_id, int32_t amount)
 {
     player* partner = duel_partner(p);
     const item_config* item = item_of(item_id);
-    if (partner == nullptr || item == nullptr || (g_server.untradables && item->untradable)) {
+    if (partner == nullptr) {
+        close_lone_window(p);
+        return;
+    }
+    if (item == nullptr || (g_server.untradables && item->untradable)) {
         return;
     }
     if (clear_accepts(p, partner) != 0) {
@@ -255,7 +294,11 @@ void duel_set_options(player* p, uint8_t no_retreat, uint8_t no_magic, uint8_t n
 void duel_accept(player* p)
 {
     player* partner = duel_partner(p);
-    if (partner == nullptr || p->duel_state != TRADE_STATE_OPEN) {
+    if (partner == nullptr) {
+        close_lone_window(p);
+        return;
+    }
+    if (p->duel_state != TRADE_STATE_OPEN) {
         return;
     }
     if (!stakes_still_held(p, partner)) {
@@ -274,8 +317,11 @@ void duel_accept(player* p)
 void duel_confirm(player* p)
 {
     player* partner = duel_partner(p);
-    if (partner == nullptr || p->duel_state != TRADE_STATE_ACCEPTED ||
-        partner->duel_state == TRADE_STATE_OPEN) {
+    if (partner == nullptr) {
+        close_lone_window(p);
+        return;
+    }
+    if (p->duel_state != TRADE_STATE_ACCEPTED || partner->duel_state == TRADE_STATE_OPEN) {
         return;
     }
     p->duel_state = TRADE_STATE_CONFIRMED;
@@ -283,6 +329,12 @@ void duel_confirm(player* p)
         return;
     }
     if (!stakes_still_held(p, partner)) {
+        return;
+    }
+    if (p->duel_no_weapons && (!can_unwear_all(p) || !can_unwear_all(partner))) {
+        player_send_message(p, WORN_STAYS);
+        player_send_message(partner, WORN_STAYS);
+        close_both(p, partner);
         return;
     }
     start_fight(p, partner);
@@ -318,18 +370,82 @@ void duel_abandon(player* p)
     if (!p->in_duel) {
         return;
     }
-    player* opponent = slot_player(p->duel_target);
+    int16_t target = p->duel_target;
+    player* opponent = slot_player(target);
     p->in_duel = 0;
+    p->duel_idle_ticks = 0;
     drop_duel(p);
+    if (opponent != nullptr && p->mob.combat_player == target) {
+        mob_combat_reset(&p->mob);
+    }
     if (opponent == nullptr || opponent == p || !opponent->in_duel ||
         opponent->duel_target != static_cast<int16_t>(p->mob.id)) {
         return;
     }
     opponent->in_duel = 0;
+    opponent->duel_idle_ticks = 0;
     drop_duel(opponent);
     if (opponent->mob.combat_player == static_cast<int16_t>(p->mob.id)) {
         mob_combat_reset(&opponent->mob);
     }
+}
+
+// The running duel's opponent of p: in the duel with p, or none.
+player* duel_opponent(const player* p)
+{
+    if (!p->in_duel) {
+        return nullptr;
+    }
+    player* o = slot_player(p->duel_target);
+    if (o == nullptr || o == p || !player_is_logged_in(o) || o->removal || !o->in_duel ||
+        o->duel_target != static_cast<int16_t>(p->mob.id)) {
+        return nullptr;
+    }
+    return o;
+}
+
+void duel_process(player* p)
+{
+    if (!p->in_duel) {
+        return;
+    }
+    player* o = duel_opponent(p);
+    bool engaged = o != nullptr && p->mob.in_combat && p->mob.combat_player == static_cast<int16_t>(o->mob.id);
+    bool on_the_way = o != nullptr && p->mob.combat_player == static_cast<int16_t>(o->mob.id);
+    if (engaged) {
+        p->duel_idle_ticks = 0;
+        return;
+    }
+    if (on_the_way && ++p->duel_idle_ticks <= DUEL_ENGAGE_TICKS) {
+        return;
+    }
+    player_send_message(p, CALLED_OFF);
+    if (o != nullptr) {
+        player_send_message(o, CALLED_OFF);
+    }
+    duel_abandon(p);
+}
+
+bool duel_is_staked(const player* p, int item_id)
+{
+    if (!p->in_duel) {
+        return false;
+    }
+    for (int i = 0; i < p->duel_count && i < MAX_DUEL_SIZE; i++) {
+        if (p->duel_stakes[i].id == item_id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool duel_refuse_staked(player* p, int item_id)
+{
+    if (!duel_is_staked(p, item_id)) {
+        return false;
+    }
+    player_send_message(p, STAKE_LOCKED);
+    return true;
 }
 
 void duel_hand_over_stakes(player* loser, player* winner)

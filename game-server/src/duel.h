@@ -62,9 +62,22 @@ void duel_decline(player* p);
 // caller.
 void duel_cancel(player* p);
 
-// p leaves the world while fighting a duel: the opponent's duel ends and it
-// stops fighting p. No stake moves.
+// p's running duel ends without a winner (p leaves the world, dies to
+// someone else, or the fight never started): both sides' duel ends and
+// neither fights the other any more. No stake moves.
 void duel_abandon(player* p);
+
+// The tick's check of a running duel, before p's fight: a duel whose
+// opponent no longer duels p, or that has gone DUEL_ENGAGE_TICKS ticks
+// without a round (a fighter walked away), is called off for both.
+void duel_process(player* p);
+
+// Whether the item is staked in p's running duel: from the confirm to the
+// duel's end it may not leave the inventory.
+bool duel_is_staked(const player* p, int item_id);
+
+// The same, telling p "That item is staked in your duel" when it is.
+bool duel_refuse_staked(player* p, int item_id);
 
 // The loser's stakes, in order, become ground items on its tile for the
 // winner (for the loser itself without a winner) for DUEL_STAKE_LIFETIME

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "contacts.h"
+#include "duel.h"
 #include "inventory.h"
 #include "player.h"
 #include "protocol/outgoing.h"
@@ -197,6 +198,9 @@ int native_sellinv(lua_State* L)
         return 0;
     }
     const item_config* item = server_item_config(script_server(), p->inventory[slot].id);
+    if (duel_refuse_staked(p, p->inventory[slot].id)) {
+        return 0;
+    }
     if (percent < 0) {
         std::printf("script warning: sellinv percent %lld is below 0\n", static_cast<long long>(percent));
         script_engine_cancel(L, id);

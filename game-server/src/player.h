@@ -126,6 +126,7 @@ struct player {
     uint8_t removal = 0;                 // free the record at its next turn in the tick
     uint8_t hidden = 0;                  // invisible to other players
     uint8_t in_duel = 0;
+    uint8_t duel_idle_ticks = 0;         // ticks a running duel has gone without a round
     uint8_t duel_no_retreat = 0;
     uint8_t duel_no_magic = 0;
     uint8_t duel_no_prayer = 0;

@@ -5,6 +5,7 @@
 #include "codec.h"
 #include "combat.h"
 #include "death.h"
+#include "duel.h"
 #include "loop.h"
 #include "npc.h"
 #include "player.h"
@@ -72,6 +73,9 @@ void process_player(server* s, player* p)
     if (p->removal) {
         return;
     }
+    // a running duel whose other side is gone, or that never came to blows,
+    // is called off before the fight
+    duel_process(p);
     // the fight first: a round this tick holds the fighter on its tile
     player_process_combat(p);
     // then the pending action, before the walk: one that runs this tick stops

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "config/text.h"
+#include "duel.h"
 #include "inventory.h"
 #include "player.h"
 #include "protocol/outgoing.h"
@@ -186,7 +187,8 @@ void shop_buy(shop_config* shop, player* p, int item_id)
 void shop_sell(shop_config* shop, player* p, int item_id)
 {
     const item_config* item = server_item_config(&g_server, item_id);
-    if (shop == nullptr || p == nullptr || item == nullptr || !inv_held(p, item_id, 1)) {
+    if (shop == nullptr || p == nullptr || item == nullptr || !inv_held(p, item_id, 1) ||
+        duel_refuse_staked(p, item_id)) {
         return;
     }
     if (item_id == SHOP_SILK_ITEM && shop->name != nullptr && strcasecmp(shop->name, SILK_REFUSING_SHOP) == 0) {

@@ -128,6 +128,15 @@ void close_both(player* first, player* second)
     player_close_interfaces(second);
 }
 
+// A trade window whose partner no longer trades with p (gone, or in a window
+// of its own with someone else) closes instead of waiting for nobody.
+void close_lone_window(player* p)
+{
+    if (p->trade_open) {
+        player_close_interfaces(p);
+    }
+}
+
 // An offer that is no longer in its owner's inventory (an item eaten, used or
 // taken by a script while the window was open) ends the trade: exchanging it
 // would give the partner items that are not there.
@@ -252,7 +261,11 @@ void trade_request(player* p, player* target)
 int trade_clear_offer(player* p)
 {
     player* partner = trade_partner(p);
-    if (partner == nullptr || clear_accepts(p, partner) != 0) {
+    if (partner == nullptr) {
+        close_lone_window(p);
+        return -1;
+    }
+    if (clear_accepts(p, partner) != 0) {
         return -1;
     }
     p->trade_count = 0;
@@ -263,7 +276,11 @@ void trade_offer(player* p, int item_id, int32_t amount)
 {
     player* partner = trade_partner(p);
     const item_config* item = item_of(item_id);
-    if (partner == nullptr || item == nullptr || refused_item(item)) {
+    if (partner == nullptr) {
+        close_lone_window(p);
+        return;
+    }
+    if (item == nullptr || refused_item(item)) {
         return;
     }
     if (clear_accepts(p, partner) != 0) {
@@ -275,7 +292,11 @@ void trade_offer(player* p, int item_id, int32_t amount)
 void trade_accept(player* p)
 {
     player* partner = trade_partner(p);
-    if (partner == nullptr || p->trade_state != TRADE_STATE_OPEN) {
+    if (partner == nullptr) {
+        close_lone_window(p);
+        return;
+    }
+    if (p->trade_state != TRADE_STATE_OPEN) {
         return;
     }
     if (!offers_still_held(p, partner)) {
@@ -298,8 +319,11 @@ void trade_accept(player* p)
 void trade_confirm(player* p)
 {
     player* partner = trade_partner(p);
-    if (partner == nullptr || p->trade_state != TRADE_STATE_ACCEPTED ||
-        partner->trade_state == TRADE_STATE_OPEN) {
+    if (partner == nullptr) {
+        close_lone_window(p);
+        return;
+    }
+    if (p->trade_state != TRADE_STATE_ACCEPTED || partner->trade_state == TRADE_STATE_OPEN) {
         return;
     }
     p->trade_state = TRADE_STATE_CONFIRMED;

@@ -12,12 +12,16 @@
 
 #include "codec.h"
 #include "combat.h"
+#include "death.h"
 #include "duel.h"
 #include "inventory.h"
 #include "player.h"
 #include "prayer.h"
 #include "protocol/incoming.h"
 #include "protocol/opcodes.h"
+#include "action.h"
+#include "bank.h"
+#include "shop.h"
 #include "protocol/outgoing.h"
 #include "server.h"
 #include "stat.h"
@@ -564,6 +568,178 @@ TEST_F(Duel, AFighterWhoLeavesTheWorldReleasesTheOpponent)
     EXPECT_EQ(a->mob.combat_player, -1);
     EXPECT_EQ(a->mob.in_combat, 0);
     EXPECT_TRUE(g_server.ground_items.empty());
+}
+
+// Every step of the screens towards a partner that no longer duels with
+// this player (it left, or opened a duel with someone else) closes this
+// side's window instead of doing nothing.
+TEST_F(Duel, AStepTowardsALostPartnerClosesThisSidesWindow)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"stakes", [&] { send_stakes(a, {{COINS, 5}}); }},
+        {"accept", [&] { duel_accept(a); }},
+        {"confirm", [&] { duel_confirm(a); }},
+        {"rules", [&] { send(a, body(OP_CLI_DUEL_OPTIONS).u8(1).u8(0).u8(0).u8(0).b); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        give(a, COINS, 10);
+        open_duel();
+        duel_accept(a);
+        duel_accept(b);
+        take(a);
+        b->duel_target = 2; // b's screen is now with someone else
+        step();
+        EXPECT_EQ(a->duel_open, 0);
+        EXPECT_EQ(a->duel_target, -1);
+        EXPECT_EQ(take(a).windows(), std::vector<bytes>{bytes{OP_SRV_DUEL_CLOSE}});
+        EXPECT_EQ(a->in_duel, 0);
+        EXPECT_EQ(held(a, COINS), 10);
+    }
+}
+
+// A fighter who dies to anything but the partner ends the duel for both:
+// no stake moves, the partner is free again, and the dead one's inventory
+// follows the death rules.
+TEST_F(Duel, ADeathToSomeoneElseEndsTheDuelForBoth)
+{
+    g_server.start_tile_x = 50;
+    g_server.start_tile_y = 50;
+    place(b, 100, 100);
+    give(a, COINS, 100);
+    give(b, COINS, 100);
+    open_duel();
+    send_stakes(a, {{COINS, 60}});
+    send_stakes(b, {{COINS, 70}});
+    start_fight();
+    b->mob.in_combat = a->mob.in_combat = 1;
+    player* c = add_player(2, 100, 100, REVISION);
+    player_die(a, c); // a third player, say, or poison with c none
+    for (player* p : {a, b}) {
+        EXPECT_EQ(p->in_duel, 0);
+        EXPECT_EQ(p->duel_target, -1);
+        EXPECT_EQ(p->duel_count, 0);
+    }
+    EXPECT_EQ(b->mob.in_combat, 0);
+    EXPECT_EQ(b->mob.combat_player, -1);
+    EXPECT_EQ(held(b, COINS), 100);
+    // a's coins went the way of a death: on the ground for its killer
+    int64_t on_ground = 0;
+    for (const ground_item& it : g_server.ground_items) {
+        if (it.item == COINS) {
+            on_ground += it.amount;
+            EXPECT_EQ(it.owner, c->username);
+        }
+    }
+    EXPECT_EQ(on_ground + held(a, COINS), 100);
+    // b may duel again at once
+    place(a, 100, 100);
+    take(b);
+    duel_request(b, a);
+    EXPECT_EQ(take(b).texts(), std::vector<std::string>{"Sending duel request"});
+}
+
+// A confirmed duel that never comes to blows (a fighter walks off, or the
+// opponent leaves the duel) is called off for both within a few ticks.
+TEST_F(Duel, AConfirmedDuelThatNeverEngagesIsCalledOff)
+{
+    give(a, COINS, 10);
+    open_duel();
+    send_stakes(a, {{COINS, 10}});
+    start_fight();
+    a->mob.combat_player = -1; // walked off, say
+    take(a);
+    take(b);
+    for (int tick = 0; tick < 20 && (a->in_duel || b->in_duel); tick++) {
+        duel_process(a);
+        duel_process(b);
+    }
+    EXPECT_EQ(a->in_duel, 0);
+    EXPECT_EQ(b->in_duel, 0);
+    EXPECT_EQ(b->mob.combat_player, -1);
+    EXPECT_EQ(take(a).texts(), std::vector<std::string>{"The duel has been called off"});
+    EXPECT_EQ(take(b).texts(), std::vector<std::string>{"The duel has been called off"});
+    EXPECT_EQ(held(a, COINS), 10);
+
+    // Both sides waiting on a blocked path: called off after the wait.
+    TearDown();
+    SetUp();
+    open_duel();
+    start_fight();
+    int ticks = 0;
+    for (; ticks < 100 && a->in_duel; ticks++) {
+        duel_process(a);
+        duel_process(b);
+    }
+    EXPECT_EQ(a->in_duel | b->in_duel, 0);
+    EXPECT_GT(ticks, 5);
+    EXPECT_LT(ticks, 20);
+}
+
+// A no-weapons duel does not start while a worn item cannot come off (the
+// fighter is held by a script): both windows close, nothing moves.
+TEST_F(Duel, ANoWeaponsDuelNeverStartsWithAWeaponWorn)
+{
+    give(b, SWORD, 1);
+    ASSERT_EQ(player_wear(b, 0), 0);
+    give(a, COINS, 10);
+    open_duel();
+    send_stakes(a, {{COINS, 10}});
+    send(a, body(OP_CLI_DUEL_OPTIONS).u8(0).u8(0).u8(0).u8(1).b);
+    duel_accept(a);
+    duel_accept(b);
+    duel_confirm(a);
+    b->script_busy = 1;
+    take(a);
+    take(b);
+    duel_confirm(b);
+    const std::string why = "A worn item cannot be taken off: the duel is called off";
+    EXPECT_EQ(take(a).texts(), std::vector<std::string>{why});
+    EXPECT_EQ(take(b).texts(), std::vector<std::string>{why});
+    for (player* p : {a, b}) {
+        EXPECT_EQ(p->in_duel, 0);
+        EXPECT_EQ(p->duel_open, 0);
+        EXPECT_EQ(p->mob.combat_player, -1);
+    }
+    EXPECT_EQ(b->inventory[0].worn, 1);
+    EXPECT_EQ(held(a, COINS), 10);
+}
+
+// From the confirm to the duel's end a staked item stays in the inventory:
+// dropping, using, banking and selling it are refused; other items are free.
+TEST_F(Duel, StakedItemsCannotLeaveTheInventory)
+{
+    give(a, SHARK, 2);
+    give(a, COINS, 10);
+    open_duel();
+    send_stakes(a, {{SHARK, 1}});
+    start_fight();
+    a->bank_open = 1;
+    shop_config shop;
+    shop.general_delay = 50;
+    a->open_shop = &shop;
+    const std::vector<std::pair<const char*, bytes>> rows = {
+        {"drop", body(OP_CLI_INV_DROP).u16(0).b},
+        {"eat", body(OP_CLI_INV_OP1).u16(1).b},
+        {"use", body(OP_CLI_INV_USEWITH).u16(2).u16(0).b},
+        {"bank", body(OP_CLI_BANK_DEPOSIT).u16(SHARK).u16(1).b},
+        {"sell", body(OP_CLI_SHOP_SELL).u16(SHARK).b},
+    };
+    for (const auto& [name, message] : rows) {
+        SCOPED_TRACE(name);
+        take(a);
+        send(a, message);
+        player_process_action(a);
+        EXPECT_EQ(take(a).texts(), std::vector<std::string>{"That item is staked in your duel"});
+        EXPECT_EQ(held(a, SHARK), 2);
+        EXPECT_EQ(a->bank_count, 0);
+        EXPECT_EQ(a->action, ACTION_NONE);
+    }
+    send(a, body(OP_CLI_BANK_DEPOSIT).u16(COINS).u16(4).b);
+    EXPECT_EQ(held(a, COINS), 6);
+    a->open_shop = nullptr;
 }
 
 } // namespace

@@ -566,14 +566,14 @@ TEST_F(Trade, APartnerWhoLogsOutClosesTheOtherWindow)
     take(a);
 
     c->removal = 1; // its logout was accepted: no longer a partner
-    trade_confirm(a);
-    EXPECT_EQ(a->trade_state, TRADE_STATE_ACCEPTED);
+    trade_confirm(a); // a step towards nobody closes this side's window
+    EXPECT_EQ(a->trade_open, 0);
+    EXPECT_EQ(take(a).opcodes(), bytes{OP_SRV_TRADE_CLOSE});
     player_destroy(c);
     g_server.players[2] = nullptr;
 
     sent to_a = take(a);
-    EXPECT_EQ(to_a.texts(), std::vector<std::string>{"Other player has declined trade"});
-    EXPECT_EQ(to_a.opcodes(), bytes{OP_SRV_TRADE_CLOSE});
+    EXPECT_TRUE(to_a.opcodes().empty());
     EXPECT_EQ(a->trading_player, -1);
     EXPECT_EQ(held(a, COINS), 0);
 }
@@ -594,6 +594,35 @@ TEST_F(Trade, APartnerWhoDiesClosesTheOtherWindow)
     EXPECT_EQ(a->trade_open | b->trade_open, 0);
     EXPECT_EQ(b->trading_player, -1);
     EXPECT_EQ(a->trade_count, 0);
+}
+
+// Every step of the screens towards a partner whose window is now with
+// someone else closes this side's window instead of doing nothing.
+TEST_F(Trade, AStepTowardsALostPartnerClosesThisSidesWindow)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"offer", [&] { send_offer(a, {{COINS, 5}}); }},
+        {"accept", [&] { trade_accept(a); }},
+        {"confirm", [&] { trade_confirm(a); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        give(a, COINS, 10);
+        open_trade();
+        if (std::string(name) == "confirm") {
+            trade_accept(a);
+            trade_accept(b);
+        }
+        take(a);
+        b->trading_player = 2;
+        step();
+        EXPECT_EQ(a->trade_open, 0);
+        EXPECT_EQ(a->trading_player, -1);
+        EXPECT_EQ(take(a).opcodes(), bytes{OP_SRV_TRADE_CLOSE});
+        EXPECT_EQ(held(a, COINS), 10);
+    }
 }
 
 TEST_F(Trade, AStrangerInTheOldPartnersSlotIsNoPartner)

@@ -828,6 +828,12 @@ void on_offer_list(player* p, bool duel, const uint8_t* msg, size_t len)
     };
     player* partner = duel ? duel_partner(p) : trade_partner(p);
     if (partner == nullptr) {
+        // the clear closes a window left with nobody on the other side
+        if (duel) {
+            duel_clear_stakes(p);
+        } else {
+            trade_clear_offer(p);
+        }
         return;
     }
     reader r{msg, len};
