@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "model.h"
 #include "options.h"
 #include "platform.h"
 #include "panel.h"
@@ -37,6 +38,13 @@ fenclient::~fenclient()
         if (p) {
             panel_destroy(p);
             delete p;
+        }
+    }
+    for (game_model*& m : game_models) {
+        if (m) {
+            game_model_destroy(m);
+            delete m;
+            m = nullptr;
         }
     }
     delete surface;

@@ -7,6 +7,7 @@
 
 #include "fenclient.h"
 #include "game_data.h"
+#include "model.h"
 #include "panel.h"
 #include "surface.h"
 #include "options.h"
@@ -407,6 +408,46 @@ void fenclient_load_entities(fenclient* fen)
     log_info("Loaded: %d frames of animation\n", frames);
 }
 
+// Every registered model name from the models archive; a missing one becomes
+// an empty model after its log line, a cut one stops the client.
+void fenclient_load_models(fenclient* fen)
+{
+    if (!lowmem(fen)) {
+        for (const char* animated : ANIMATED_MODELS) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%s", animated);
+            game_data_get_model_index(name);
+        }
+    }
+    char file[32];
+    std::snprintf(file, sizeof file, "models%d.tvk", fen->options->version_models);
+    const fenclient_archive archive = fenclient_read_archive(fen, file, "3d models", 60);
+    const int count = game_data.model_count < FENCLIENT_MAX_GAME_MODELS ? game_data.model_count : FENCLIENT_MAX_GAME_MODELS;
+    for (int j = 0; j < count; ++j) {
+        const char* model_name = game_data.model_names[j] ? game_data.model_names[j] : "";
+        char entry_name[96];
+        std::snprintf(entry_name, sizeof entry_name, "%s.ob3", model_name);
+        auto* model = new game_model;
+        entry e = take(entry_name, archive);
+        if (e) {
+            if (game_model_from_ob3(model, e.data.get(), e.length) == OB3_TRUNCATED)
+                bad_data(entry_name);
+        } else {
+            log_error("missing model \"%s.ob3\" from %s\n", model_name, file);
+            game_model_new(model, 1, 1);
+        }
+        if (std::strcmp(model_name, "giantcrystal") == 0)
+            model->translucent = true;
+        if (fen->game_models[j]) {
+            game_model_destroy(fen->game_models[j]);
+            delete fen->game_models[j];
+        }
+        fen->game_models[j] = model;
+    }
+    fen->host.models = fen->game_models;
+    fen->host.model_count = count;
+}
+
 // The map and landscape archives; the world reads them for the life of the
 // client. Members archives only on members worlds.
 void fenclient_load_maps(fenclient* fen)
@@ -464,6 +505,7 @@ void fenclient_start_game(fenclient* fen)
 
     fenclient_load_media(fen);
     fenclient_load_entities(fen);
+    fenclient_load_models(fen);
     fenclient_load_maps(fen);
     fenclient_load_sounds(fen);
     fenclient_draw_loading_progress(fen, 100, "Starting game...");
