@@ -8,6 +8,7 @@
 
 #include "model.h"
 #include "options.h"
+#include "packet_stream.h"
 #include "platform.h"
 #include "panel.h"
 #include "surface.h"
@@ -33,6 +34,10 @@ void platform_sleep(fenclient*, int milliseconds)
 
 fenclient::~fenclient()
 {
+    if (packet_stream) {
+        packet_stream_close(packet_stream);
+        delete packet_stream;
+    }
     fenclient_destroy_login_panels(this);
     for (panel* p : {panel_quests, panel_magic, panel_social, panel_login_worldlist}) {
         if (p) {

@@ -12,6 +12,7 @@ void fenclient_draw_game(fenclient* fen)
 {
     if (!fen->surface)
         return;
+    fen->surface->draw_string_shadow = 1;
     surface_clear(fen->surface);
     surface_present(fen->surface);
 }

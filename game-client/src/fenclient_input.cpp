@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "fenclient.h"
+#include "opcodes.h"
 #include "options.h"
+#include "packet_stream.h"
 #include "panel.h"
 #include "platform.h"
 
@@ -25,6 +27,7 @@ constexpr int KEY_F1 = 112;
 
 constexpr int REPEAT_MIN = 10;       // shortest repeated run of presses that logs out
 constexpr int REPEAT_MAX = 3999;
+constexpr int LOGOUT_WAIT = 1000;    // update steps
 
 void append(char* text, int max_length, int character)
 {
@@ -325,10 +328,13 @@ void fenclient_record_click(fenclient* fen, int x, int y)
             same = fen->click_x[a] == fen->click_x[b] && fen->click_y[a] == fen->click_y[b];
         }
         if (same) {
-            // the logout request waits for the packet stream; its timeout
-            // holds the rule off meanwhile
-            if (fen->logged_in)
-                fen->logout_timeout = 1000;
+            if (fen->logged_in) {
+                if (fen->packet_stream) {
+                    packet_stream_new_packet(fen->packet_stream, OP_CLI_LOGOUT);
+                    packet_stream_end_packet(fen->packet_stream);
+                }
+                fen->logout_timeout = LOGOUT_WAIT;
+            }
             return;
         }
     }

@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "fenclient.h"
+#include "opcodes.h"
+#include "packet_stream.h"
 #include "platform.h"
+#include "surface.h"
 #include "ui/login.h"
 
 namespace {
@@ -68,6 +71,10 @@ int pace(fenclient* fen, fenclient_loop_state* st)
 // The orderly end of the stop countdown.
 void stop_now(fenclient* fen)
 {
+    if (fen->packet_stream) {
+        packet_stream_new_packet(fen->packet_stream, OP_CLI_CLOSE_CONNECTION);
+        packet_stream_send_packet(fen->packet_stream);
+    }
     std::memset(fen->session_username, 0, sizeof fen->session_username);
     std::memset(fen->session_password, 0, sizeof fen->session_password);
     fenclient_reset_login_screen(fen);
@@ -185,6 +192,14 @@ void fenclient_draw(fenclient* fen)
         fenclient_draw_game(fen);
 }
 
-void fenclient_draw_bottom_bar(fenclient*)
+// Media sprite 22 tiled along the bottom edge, 512 pixels a tile.
+void fenclient_draw_bottom_bar(fenclient* fen)
 {
+    surface* s = fen->surface;
+    if (!s)
+        return;
+    const int tiles = s->width <= 512 ? 1 : s->width / 512 + 1;
+    const int y = s->height - 16 + (s->height < 268 ? 4 : 0);
+    for (int i = 0; i < tiles; ++i)
+        surface_draw_sprite(s, i * 512, y, fen->sprite_media + 22);
 }

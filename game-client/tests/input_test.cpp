@@ -5,8 +5,12 @@
 #include <memory>
 #include <string>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "fenclient.h"
 #include "options.h"
+#include "packet_stream.h"
 
 namespace {
 
@@ -232,6 +236,23 @@ TEST_F(input_fixture, RepeatedPressesLogOut)
         fen->logged_in = 1;
         EXPECT_EQ(logout_press(fen.get(), row.presses, row.spot), row.expected) << row.what;
     }
+}
+
+TEST_F(input_fixture, RepeatedPressesSendTheLogoutRequest)
+{
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    fen->packet_stream = new packet_stream;
+    packet_stream_adopt(fen->packet_stream, ends[0]);
+    fen->logged_in = 1;
+    EXPECT_EQ(logout_press(fen.get(), 40, [](int i) { return i % 10 + 1; }), 20);
+    EXPECT_EQ(fen->logout_timeout, 1000);
+    ASSERT_EQ(packet_stream_flush(fen->packet_stream, 1), 0);
+    uint8_t frame[8] = {};
+    ASSERT_EQ(read(ends[1], frame, sizeof frame), 2);
+    EXPECT_EQ(frame[0], 1);     // one body byte
+    EXPECT_EQ(frame[1], 102);   // the logout request
+    close(ends[1]);
 }
 
 TEST_F(input_fixture, RepeatRuleWaitsForTheTimeouts)

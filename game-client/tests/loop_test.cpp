@@ -6,7 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "fenclient.h"
+#include "packet_stream.h"
 
 namespace {
 
@@ -161,6 +165,10 @@ TEST_F(loop_fixture, LoadFailedStopsTheStepsAndTheFrame)
 
 TEST_F(loop_fixture, StopCountsPassesDownAndClearsTheSession)
 {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    fen->packet_stream = new packet_stream;
+    packet_stream_adopt(fen->packet_stream, ends[0]);
     std::strcpy(fen->session_username, "someone");
     std::strcpy(fen->session_password, "secret");
     fen->login_screen = 2;
@@ -176,6 +184,10 @@ TEST_F(loop_fixture, StopCountsPassesDownAndClearsTheSession)
     EXPECT_EQ(fen->session_username[0], '\0');
     EXPECT_EQ(std::memcmp(fen->session_password, std::string(21, '\0').data(), 21), 0);
     EXPECT_EQ(fen->login_screen, 0);
+    uint8_t frame[8] = {};
+    ASSERT_EQ(read(ends[1], frame, sizeof frame), 2);
+    EXPECT_EQ(frame[1], 31);   // the close-connection message, sent at once
+    close(ends[1]);
 
     // a negative countdown ends the loop at its next check; stop and start leave it
     fen->stop_timeout = -1;
