@@ -9,13 +9,6 @@
 #include "game_data.h"
 #include "utility.h"
 
-// The archives here store their entries uncompressed; this stands in until
-// the client's own decoder is linked, and gives way to it then.
-__attribute__((weak)) int bzip_decompress(uint8_t*, int, const uint8_t*, int, int)
-{
-    return -1;
-}
-
 namespace {
 
 // string.dat and integer.dat as they are written: texts with zero bytes,
