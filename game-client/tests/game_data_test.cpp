@@ -9,6 +9,10 @@
 #include "game_data.h"
 #include "utility.h"
 
+// The engine's archive reader calls back into the client game's decoder;
+// naming it here links it in ahead of the engine.
+int (*game_data_test_decoder)(uint8_t*, int, const uint8_t*, int, int) = &bzip_decompress;
+
 namespace {
 
 // string.dat and integer.dat as they are written: texts with zero bytes,
