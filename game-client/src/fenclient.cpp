@@ -11,9 +11,11 @@
 #include "packet_stream.h"
 #include "platform.h"
 #include "panel.h"
+#include "scene.h"
 #include "surface.h"
 #include "ui/login.h"
 #include "utility.h"
+#include "world.h"
 
 namespace {
 
@@ -51,6 +53,11 @@ fenclient::~fenclient()
             delete m;
             m = nullptr;
         }
+    }
+    delete world;
+    if (scene) {
+        std::free(scene->scanlines);
+        delete scene;
     }
     delete surface;
     delete[] quest_complete;
@@ -159,6 +166,12 @@ void fenclient_screen_changed(fenclient* fen)
     fen->surface->width = fen->host.screen.width;
     fen->surface->height = fen->host.screen.height;
     surface_reset_bounds(fen->surface);
+    if (fen->scene) {
+        std::free(fen->scene->scanlines);
+        fen->scene->scanlines = nullptr;
+        scene_set_bounds(fen->scene, fen->surface->width, fen->surface->height - 12);
+        fen->scene->raster = fen->surface->pixels;
+    }
 
     // the panels that depend on the size are made again once the game has them
     if (fen->panel_login_welcome) {

@@ -451,8 +451,11 @@ void fenclient_load_library(fenclient* fen);
 void fenclient_load_config(fenclient* fen);
 void fenclient_load_media(fenclient* fen);
 void fenclient_load_entities(fenclient* fen);
+void fenclient_load_textures(fenclient* fen);
 void fenclient_load_models(fenclient* fen);
 void fenclient_load_maps(fenclient* fen);
+// Hands the map and landscape archives to the world.
+void fenclient_attach_maps(fenclient* fen);
 void fenclient_load_sounds(fenclient* fen);
 // fenclient_start_game (engine_services.h) loads the rest and builds the game.
 

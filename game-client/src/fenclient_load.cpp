@@ -8,12 +8,14 @@
 #include "fenclient.h"
 #include "game_data.h"
 #include "model.h"
+#include "scene.h"
 #include "panel.h"
 #include "surface.h"
 #include "options.h"
 #include "platform.h"
 #include "ui/login.h"
 #include "utility.h"
+#include "world.h"
 
 namespace {
 
@@ -408,6 +410,66 @@ void fenclient_load_entities(fenclient* fen)
     log_info("Loaded: %d frames of animation\n", frames);
 }
 
+// Each texture drawn over magenta (its overlay on top), captured, its green
+// and magenta texels made transparent, reduced to a palette and handed to the
+// scene, which keeps the palette form.
+void fenclient_load_textures(fenclient* fen)
+{
+    char file[32];
+    std::snprintf(file, sizeof file, "textures%d.tvk", fen->options->version_textures);
+    const fenclient_archive archive = fenclient_read_archive(fen, file, "Textures", 50);
+    const entry index = take("index.dat", archive);
+    const int count = game_data.texture_count;
+    if (fen->sprite_texture_world + count > FENCLIENT_SPRITE_SLOTS) {
+        log_error("refused: %d textures (room for %d)\n", count, FENCLIENT_SPRITE_SLOTS - fen->sprite_texture_world);
+        std::exit(1);
+    }
+    surface* s = fen->surface;
+    const int scratch = fen->sprite_texture;
+    scene_allocate_textures(fen->scene, count, 7, 11);
+    for (int i = 0; i < count; ++i) {
+        const texture_definition& t = game_data.textures[static_cast<size_t>(i)];
+        char entry_name[300];
+        std::snprintf(entry_name, sizeof entry_name, "%s.dat", t.name ? t.name : "");
+        entry e = take(entry_name, archive);
+        if (!e)
+            continue;
+        if (surface_parse_sprite(s, scratch, e.data.get(), e.length, index.data.get(), index.length, 1) != 0)
+            bad_data(entry_name);
+        surface_draw_box(s, 0, 0, 128, 128, static_cast<int>(SURFACE_MAGENTA));
+        surface_draw_sprite(s, 0, 0, scratch);
+        const int w = s->sprite_width_full[scratch];
+        const size_t overlay = t.overlay ? std::strlen(t.overlay) : 0;
+        if (overlay >= 1 && overlay <= 250) {
+            std::snprintf(entry_name, sizeof entry_name, "%s.dat", t.overlay);
+            entry o = take(entry_name, archive);
+            if (o) {
+                if (surface_parse_sprite(s, scratch, o.data.get(), o.length, index.data.get(), index.length, 1) != 0)
+                    bad_data(entry_name);
+                surface_draw_sprite(s, 0, 0, scratch);
+            } else {
+                log_error("missing texture overlay \"%s\"\n", entry_name);
+            }
+        }
+        s->sprite_colours[static_cast<size_t>(scratch)].clear();
+        s->sprite_palette[static_cast<size_t>(scratch)].clear();
+        if (w != 64 && w != 128) {
+            log_error("refused: texture %s is %d pixels wide\n", t.name ? t.name : "", w);
+            std::exit(1);
+        }
+
+        const int slot = fen->sprite_texture_world + i;
+        surface_capture_sprite(s, slot, 0, 0, w, w);
+        for (uint32_t& texel : s->sprite_pixels[static_cast<size_t>(slot)])
+            if (texel == 0x00FF00)
+                texel = SURFACE_MAGENTA;
+        surface_convert_sprite_to_palette(s, slot);
+        scene_define_texture(fen->scene, i, s->sprite_colours[static_cast<size_t>(slot)].data(),
+                             s->sprite_palette[static_cast<size_t>(slot)].data(), w / 64 - 1);
+        s->sprite_pixels[static_cast<size_t>(slot)].clear();
+    }
+}
+
 // Every registered model name from the models archive; a missing one becomes
 // an empty model after its log line, a cut one stops the client.
 void fenclient_load_models(fenclient* fen)
@@ -470,6 +532,19 @@ void fenclient_load_maps(fenclient* fen)
     }
 }
 
+void fenclient_attach_maps(fenclient* fen)
+{
+    world* w = fen->world;
+    w->maps_archive = fen->maps_archive.data.get();
+    w->maps_archive_length = fen->maps_archive.length;
+    w->maps_members_archive = fen->maps_members_archive.data.get();
+    w->maps_members_archive_length = fen->maps_members_archive.length;
+    w->landscape_archive = fen->landscape_archive.data.get();
+    w->landscape_archive_length = fen->landscape_archive.length;
+    w->landscape_members_archive = fen->landscape_members_archive.data.get();
+    w->landscape_members_archive_length = fen->landscape_members_archive.length;
+}
+
 void fenclient_load_sounds(fenclient* fen)
 {
     if (!members(fen) || lowmem(fen))
@@ -505,8 +580,23 @@ void fenclient_start_game(fenclient* fen)
 
     fenclient_load_media(fen);
     fenclient_load_entities(fen);
+
+    fen->scene = new scene;
+    scene_new(fen->scene, fen->surface, lowmem(fen) ? 7500 : 15000, 0, 1000);
+    scene_set_bounds(fen->scene, fen->surface->width, fen->surface->height - 12);
+    fen->scene->clip_far_3d = 2400;
+    fen->scene->clip_far_2d = 2400;
+    fen->scene->fog_z_distance = 2300;
+
+    fen->world = new world;
+    world_new(fen->world, fen->scene, fen->surface, fen->options->version_maps);
+    fen->world->base_media_sprite = fen->sprite_media;
+    fen->world->thick_walls = fen->options->thick_walls != 0;
+
+    fenclient_load_textures(fen);
     fenclient_load_models(fen);
     fenclient_load_maps(fen);
+    fenclient_attach_maps(fen);
     fenclient_load_sounds(fen);
     fenclient_draw_loading_progress(fen, 100, "Starting game...");
 

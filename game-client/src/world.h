@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "scene.h"
+
 struct game_model;
 struct scene;
 struct surface;
@@ -35,8 +37,8 @@ constexpr int REGION_PLANES = 4;
 constexpr int REGION_FACE_TILES = 18432;         // terrain faces whose tile is recorded
 constexpr int WORLD_MODEL_CAPACITY = 18688;      // vertices and faces of the work model
 
-// Pick tags of terrain faces: the base plus the face's number in the work model.
-constexpr int TERRAIN_TAG_BASE = 200000;
+// Pick tags of terrain faces: TERRAIN_TAG_BASE (scene.h) plus the face's
+// number in the work model.
 
 // `tile_overlays` of a cleared plane-0 sector, resolved at the seams.
 constexpr uint8_t SECTOR_FILLER_OVERLAY = 250;
