@@ -14,6 +14,7 @@
 #include "scene.h"
 #include "surface.h"
 #include "ui/login.h"
+#include "ui/worldlist.h"
 #include "utility.h"
 #include "world.h"
 
@@ -174,6 +175,12 @@ void fenclient_screen_changed(fenclient* fen)
     }
 
     // the panels that depend on the size are made again once the game has them
+    if (fen->panel_login_worldlist) {
+        panel_destroy(fen->panel_login_worldlist);
+        delete fen->panel_login_worldlist;
+        fen->panel_login_worldlist = nullptr;
+        fenclient_create_worldlist_panel(fen);
+    }
     if (fen->panel_login_welcome) {
         fenclient_destroy_login_panels(fen);
         fenclient_create_login_panels(fen);

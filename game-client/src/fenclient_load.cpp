@@ -14,6 +14,7 @@
 #include "options.h"
 #include "platform.h"
 #include "ui/login.h"
+#include "ui/worldlist.h"
 #include "utility.h"
 #include "world.h"
 
@@ -602,6 +603,7 @@ void fenclient_start_game(fenclient* fen)
 
     fenclient_create_login_panels(fen);
     fenclient_reset_login_screen(fen);
+    fenclient_create_worldlist_panel(fen);
     fenclient_place_panels(fen);
 
     // the quantiser's scratch is needed only while loading

@@ -3,7 +3,9 @@
 // backdrop's cross-fade.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "fenclient.h"
@@ -13,6 +15,7 @@
 #include "platform.h"
 #include "surface.h"
 #include "ui/login.h"
+#include "ui/worldlist.h"
 
 namespace {
 
@@ -115,6 +118,32 @@ TEST(LoginFlow, PanelsLeadFromOneToTheNext)
     fen->mouse_button_down = 1;
     fenclient_update(fen);
     EXPECT_EQ(fen->login_screen, 0);
+}
+
+TEST(LoginFlow, WorldsAndBackThroughTheWorldList)
+{
+    // the world list reads (and, when missing, writes) worlds.cfg where it runs
+    const std::filesystem::path old = std::filesystem::current_path();
+    char dir[] = "/tmp/fenclient-login-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::filesystem::current_path(dir);
+    {
+        login_screen s(512, 346, [](fenclient* f) { f->options->members = 0; });
+        fenclient* fen = s.fen;
+        fenclient_create_worldlist_panel(fen);
+        fenclient_place_panels(fen);
+        s.click(fen->panel_login_welcome, fen->control_login_worlds);
+        EXPECT_EQ(fen->login_screen, 4);
+        fenclient_draw_login_screen(fen);
+        s.click(fen->panel_login_worldlist, fen->control_login_worldlist_back);
+        EXPECT_EQ(fen->login_screen, 0);
+        // a resize makes the list again in the new layout
+        fenclient_set_window_size(fen, 400, 300);
+        ASSERT_NE(fen->panel_login_worldlist, nullptr);
+        EXPECT_EQ(fen->panel_login_worldlist->offset_x, 400 / 2 - 160);
+    }
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(LoginExistingUser, RememberedNameAndInputs)

@@ -11,6 +11,7 @@
 #include "panel.h"
 #include "platform.h"
 #include "surface.h"
+#include "ui/worldlist.h"
 
 namespace {
 
@@ -307,6 +308,10 @@ void fenclient_handle_login_screen_input(fenclient* fen)
 {
     if (fen->world_full_timer > 0)
         fen->world_full_timer--;
+    if (fen->login_screen == 4) {
+        fenclient_handle_worldlist_input(fen);
+        return;
+    }
     panel* p = panel_of_state(fen);
     if (!p)
         return;
