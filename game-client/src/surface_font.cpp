@@ -170,6 +170,8 @@ void surface_plot_glyph(surface* s, int offset, int x, int y, int colour, const 
     int left = x + glyph_byte(font, offset, 5);
     int top = y - glyph_byte(font, offset, 6);
     int w = glyph_byte(font, offset, 3), h = glyph_byte(font, offset, 4);
+    if (w <= 0 || h <= 0)
+        return;   // a glyph without ink (a blank)
     const uint8_t* ink = font + glyph_ink_offset(font, offset);
     int ink_stride = w;
     if (top < s->bounds_min_y) {

@@ -58,6 +58,15 @@ TEST(SurfaceFont, BlobsWithInkOutsideAreRefused)
     }
     EXPECT_EQ(font_slots[10], nullptr);
     EXPECT_TRUE(engine_stub_logged("font 10 refused"));
+
+    // a glyph of negative width has no ink: it is kept, draws nothing and advances
+    test_screen d(40, 20);
+    std::vector<uint8_t> blank = good;
+    blank[9 * 1 + 3] = 0xFF;   // 'B' is -1 wide
+    ASSERT_EQ(surface_set_font(blank.data(), 11, blank.size()), 11);
+    surface_draw_string(&d.s, "BA", 2, 10, 11, 0xFFFFFF);
+    EXPECT_EQ(d.at(6, 7), 0xFFFFFFu);   // 'A' after B's advance of 4
+    EXPECT_EQ(d.count_not(0), 10);      // only the A's 10 pixels
 }
 
 TEST(SurfaceFont, AnEmptySlotDrawsNothing)
