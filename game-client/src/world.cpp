@@ -3,15 +3,18 @@
 
 #include <new>
 
+#include "engine_services.h"
+#include "model.h"
+#include "scene.h"
+#include "utility.h"
 
 int16_t terrain_colour_ramp[256] = {};
 
 namespace {
 
-// A flat colour as a face fill: -1 - (r/8 * 1024 + g/8 * 32 + b/8).
 int16_t flat_fill(int r, int g, int b)
 {
-    return static_cast<int16_t>(-1 - ((r & 255) / 8 * 1024 + (g & 255) / 8 * 32 + (b & 255) / 8));
+    return static_cast<int16_t>(scene_rgb_to_fill(r, g, b));
 }
 
 template <typename T>
@@ -86,4 +89,149 @@ int world_get_wall_x(const world* w, int x, int y)
 int world_get_wall_y(const world* w, int x, int y)
 {
     return slot_value(w->walls_y, x, y);
+}
+
+namespace {
+
+// Which kinds of unknown map codes this region load has logged already.
+struct unknown_codes {
+    bool tile = false;
+    bool wall = false;
+    bool roof = false;
+    bool object = false;
+};
+unknown_codes logged;
+
+template <typename T>
+const T* definition(const T* table, int count, int number, bool* logged_kind, const char* kind)
+{
+    if (table != nullptr && number >= 0 && number < count) {
+        return &table[number];
+    }
+    if (!*logged_kind) {
+        log_error("world: the map names %s %d, which is not defined; counted as none", kind,
+                  number);
+        *logged_kind = true;
+    }
+    return nullptr;
+}
+
+constexpr int CHUNK_SIZE = REGION_CHUNK_TILES * TILE_SIZE;     // 1536 fine units
+
+void free_chunk(scene* s, game_model*& chunk)
+{
+    if (chunk == nullptr) {
+        return;
+    }
+    if (s != nullptr) {
+        scene_detach_model(s, chunk);
+    }
+    game_model_destroy(chunk);
+    delete chunk;
+    chunk = nullptr;
+}
+
+} // namespace
+
+const tile_definition* world_tile_definition(int number)
+{
+    const engine_host* h = utility_host();
+    return definition(h ? h->tiles : nullptr, h ? h->tile_count : 0, number, &logged.tile,
+                      "floor overlay");
+}
+
+const wall_object_definition* world_wall_definition(int number)
+{
+    const engine_host* h = utility_host();
+    return definition(h ? h->walls : nullptr, h ? h->wall_count : 0, number, &logged.wall, "wall");
+}
+
+const roof_definition* world_roof_definition(int number)
+{
+    const engine_host* h = utility_host();
+    return definition(h ? h->roofs : nullptr, h ? h->roof_count : 0, number, &logged.roof, "roof");
+}
+
+// An object whose model number lies outside the loaded models counts as none too.
+const object_definition* world_object_definition(int number)
+{
+    const engine_host* h = utility_host();
+    const object_definition* d = definition(h ? h->objects : nullptr, h ? h->object_count : 0,
+                                            number, &logged.object, "object");
+    if (d != nullptr && (d->model_index < 0 || d->model_index >= h->model_count)) {
+        if (!logged.object) {
+            log_error("world: object %d names model %d, which is not loaded; counted as none",
+                      number, static_cast<int>(d->model_index));
+            logged.object = true;
+        }
+        return nullptr;
+    }
+    return d;
+}
+
+void world_forget_unknown_codes()
+{
+    logged = {};
+}
+
+void world_prepare_work_model(world* w)
+{
+    if (w->work_model == nullptr) {
+        w->work_model = new game_model;
+    }
+    game_model_new_with_flags(w->work_model, WORLD_MODEL_CAPACITY, WORLD_MODEL_CAPACITY, true, true,
+                              false, false, true);
+}
+
+void world_cut_work_model(world* w, game_model** chunks, int vertex_cap, bool unpickable)
+{
+    game_model_split(w->work_model, chunks, CHUNK_SIZE, CHUNK_SIZE, REGION_CHUNK_ROW, REGION_CHUNKS,
+                     vertex_cap, unpickable);
+    if (w->scene == nullptr) {
+        return;
+    }
+    for (int i = 0; i < REGION_CHUNKS; i++) {
+        if (chunks[i] != nullptr) {
+            scene_add_model(w->scene, chunks[i]);
+        }
+    }
+}
+
+void world_reset(world* w, int clear_scene)
+{
+    for (int i = 0; i < REGION_CHUNKS; i++) {
+        free_chunk(w->scene, w->terrain_chunks[i]);
+        for (int plane = 0; plane < REGION_PLANES; plane++) {
+            free_chunk(w->scene, w->wall_chunks[plane][i]);
+        }
+        for (int plane = 0; plane < REGION_PLANES; plane++) {
+            free_chunk(w->scene, w->roof_chunks[plane][i]);
+        }
+    }
+    if (clear_scene != 0 && w->scene != nullptr) {
+        scene_clear(w->scene);
+    }
+}
+
+// Plane 0 also gets the walls and roofs of the two floors above, each
+// standing on the heights the one below left; then plane 0's sectors are
+// read again so the slots and the getters describe the ground.
+void world_load_region(world* w, int x, int y, int plane)
+{
+    world_forget_unknown_codes();
+    world_reset(w, 1);
+    world_build_plane(w, x, y, plane);
+    if (plane == 0) {
+        for (int upper = 1; upper <= 2; upper++) {
+            world_load_sectors(w, x, y, upper);
+            world_build_walls(w, upper, false);
+            world_build_roofs(w, upper);
+        }
+        world_load_sectors(w, x, y, 0);
+    }
+    if (w->work_model != nullptr) {
+        game_model_destroy(w->work_model);
+        delete w->work_model;
+        w->work_model = nullptr;
+    }
 }

@@ -171,6 +171,10 @@ void world_clear_sector(world* w, int plane, int slot);
 // Resolves filler overlays over the whole region.
 void world_fix_sector_seams(world* w);
 
+// The four sectors around map tile (x, y) of the plane into the slots, the
+// filler resolved.
+void world_load_sectors(world* w, int x, int y, int plane);
+
 // Decoders of one entry into a slot; 0, or -1 when the entry is shorter than
 // its layout needs (the slot then holds what was read).
 int world_decode_tm(world* w, int slot, const uint8_t* data, size_t length);
@@ -208,7 +212,63 @@ int world_is_under_roof(const world* w, int x, int y);
 int world_find_route(world* w, int start_x, int start_y, int x1, int y1, int x2, int y2,
                      int32_t* route_x, int32_t* route_y, int objects);
 
-// ---- terrain ambience (world_terrain.cpp) ----
+// ---- terrain (world_terrain.cpp) ----
 
+// Loads the four sectors around map tile (x, y) of the plane, then builds its
+// terrain, walking grid, minimap, walls and roofs into the scene.
+void world_build_plane(world* w, int x, int y, int plane);
+
+// The ambience of the terrain vertex at corner (x, y) in every chunk holding it.
 void world_set_vertex_ambience(world* w, int x, int y, int ambience);
+// Corners from (x, y) to (x + width, y + height) darkened where a blocking
+// bit touches them, else plain.
 void world_update_ambience(world* w, int x, int y, int width, int height);
+
+// ---- walls and roofs (world_walls.cpp) ----
+
+// The wall of a wall definition from corner (x1, y1) to corner (x2, y2).
+void world_create_wall(world* w, game_model* model, int wall, int x1, int y1, int x2, int y2);
+int world_roof_touches_corner(const world* w, int x, int y);
+int world_roof_covers_corner(const world* w, int x, int y);
+// The plane's walls into `wall_chunks` [plane]; with `ground` (the plane
+// being built) they also set the walking grid and draw on the minimap.
+void world_build_walls(world* w, int plane, bool ground);
+// Corners raised by the walls and roofs, the roof faces into `roof_chunks` [plane].
+void world_build_roofs(world* w, int plane);
+
+// ---- minimap (world_minimap.cpp) ----
+
+// A tile split along its main diagonal: colour_a above it (with it), colour_b below.
+void world_draw_minimap_split_tile(world* w, int x, int y, int colour_a, int colour_b);
+// A tile split along the other diagonal: colour_b above it (with it), colour_a below.
+void world_draw_minimap_flipped_tile(world* w, int x, int y, int colour_a, int colour_b);
+// The painted square into sprite slot base_media_sprite - 1, rows and columns exchanged.
+void world_capture_minimap(world* w);
+
+// ---- map objects (world_objects.cpp) ----
+
+// Places a copy of each object the loaded sectors name into the scene and
+// marks its tiles; the copies are the caller's.
+void world_add_map_objects(world* w, game_model* const* models);
+
+// ---- definitions of map codes (world.cpp) ----
+
+// The definition a map code names (a definition number, not the code + 1),
+// or null when the table lacks it; each kind of unknown code is logged once
+// a region load.
+struct tile_definition;
+struct wall_object_definition;
+struct roof_definition;
+struct object_definition;
+const tile_definition* world_tile_definition(int number);
+const wall_object_definition* world_wall_definition(int number);
+const roof_definition* world_roof_definition(int number);
+const object_definition* world_object_definition(int number);
+void world_forget_unknown_codes();
+
+// The work model emptied and made ready: capacity WORLD_MODEL_CAPACITY, built
+// in place without normals, projection arrays later, lit and pickable.
+void world_prepare_work_model(world* w);
+// The work model cut into the 64 chunks of a 12 x 12-tile grid, each added
+// to the scene.
+void world_cut_work_model(world* w, game_model** chunks, int vertex_cap, bool unpickable);

@@ -384,3 +384,14 @@ void world_load_sector(world* w, int sector_x, int sector_y, int plane, int slot
         sector_broken(name);
     }
 }
+
+void world_load_sectors(world* w, int x, int y, int plane)
+{
+    int sx = (x + 24) / REGION_SECTOR_SIZE;
+    int sy = (y + 24) / REGION_SECTOR_SIZE;
+    world_load_sector(w, sx - 1, sy - 1, plane, 0);
+    world_load_sector(w, sx, sy - 1, plane, 1);
+    world_load_sector(w, sx - 1, sy, plane, 2);
+    world_load_sector(w, sx, sy, plane, 3);
+    world_fix_sector_seams(w);
+}
