@@ -1,12 +1,16 @@
 // Builds map sector files from a readable text form:
-//   sector-build [-o DIR] FILE...
+//   sector-build [--client] [-o DIR] FILE...
 // Each FILE describes one sector and becomes DIR/mPXXYY.tm (DIR defaults to
 // the current directory). Lines, '#' starts a comment; i is the tile column
 // and j the row inside the sector, both 0..47; numbers are definition numbers:
 //
 //   sector PLANE SX SY          first line: which sector this is
-//   height H                    flat terrain height (default 0)
-//   colour C                    flat terrain colour (default 0)
+//   height H                    flat terrain height of every tile (default 0)
+//   height H I1 J1 [I2 J2]      terrain height of a tile or a rectangle
+//   hill H I J R                raise the ground by up to H (lower it when H < 0)
+//                               in a round hill of radius R tiles around (I, J)
+//   colour C                    flat terrain colour of every tile (default 0)
+//   colour C I1 J1 [I2 J2]      terrain colour of a tile or a rectangle
 //   floor F I1 J1 [I2 J2]       overlay floor F on a tile or a rectangle
 //   roof R I1 J1 [I2 J2]        roof R (0 none) on a tile or a rectangle
 //   hwall B I1 I2 J             bound B on the edge toward row J - 1, columns I1..I2
@@ -19,8 +23,15 @@
 //   object V I J [DIR]          a raw object value with its direction byte
 //
 // Later lines overwrite earlier ones on the same tile, so a rectangle of floor
-// can be cut by a smaller one and a wall by a door.
+// can be cut by a smaller one and a wall by a door. Heights and colours are
+// 0..255; a hill's ground is kept inside that range.
+//
+// With --client the values the game client cannot show are refused as well:
+// floors, roofs, directions and item amounts of 128 and above, diagonal
+// bounds past 11998, and loc values past 59999 or among those the server
+// places as another loc.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +49,14 @@ struct source {
     int line = 0;
     bool failed = false;
 };
+
+bool g_client_limits = false;            // --client
+
+// Loc values the server places as another loc; the client would show them as
+// themselves, so the two would disagree.
+constexpr uint16_t REMAPPED_LOC_VALUES[] = {48102, 48166, 48104, 48167, 48106, 48168, 48108,
+                                            48169, 48110, 48170, 48112, 48171, 48114, 48172,
+                                            48116, 48173, 48197, 48198, 48212, 48213};
 
 void complain(source* src, const char* what)
 {
@@ -74,6 +93,35 @@ bool in_range(source* src, long v, long lo, long hi, const char* what)
         std::snprintf(msg, sizeof(msg), "%s %ld is outside %ld..%ld", what, v, lo, hi);
         complain(src, msg);
         return false;
+    }
+    return true;
+}
+
+// The client's bound on a value that the server takes wider.
+bool client_ok(source* src, long v, long hi, const char* what)
+{
+    return !g_client_limits || in_range(src, v, 0, hi, what);
+}
+
+// An object value the client reads as the server does.
+bool client_object_ok(source* src, long v)
+{
+    if (!g_client_limits) {
+        return true;
+    }
+    if (v == 12000 || v == 24000 || v > 59999) {
+        char msg[96];
+        std::snprintf(msg, sizeof(msg), "object value %ld is one the client does not place", v);
+        complain(src, msg);
+        return false;
+    }
+    for (uint16_t r : REMAPPED_LOC_VALUES) {
+        if (v == r) {
+            char msg[96];
+            std::snprintf(msg, sizeof(msg), "loc value %ld is placed as another loc by the server", v);
+            complain(src, msg);
+            return false;
+        }
     }
     return true;
 }
@@ -127,8 +175,8 @@ int build(const char* path, const std::string& dir)
     src.path = path;
     std::vector<sector_tile> tiles(SECTOR_TILES);
     char name[SECTOR_NAME_SIZE] = {};
-    long height = 0;
-    long colour = 0;
+    std::vector<long> heights(SECTOR_TILES, 0);      // absolute, by tile
+    std::vector<long> colours(SECTOR_TILES, 0);
 
     std::string text;
     while (std::getline(file, text)) {
@@ -156,13 +204,38 @@ int build(const char* path, const std::string& dir)
                 complain(&src, "no such sector (plane 0..9, sector x and y 0..99)");
             }
         } else if (key == "height" || key == "colour") {
-            if (read_numbers(&src, in, &n, 1, 1) && in_range(&src, n[0], 0, 255, key.c_str())) {
-                (key == "height" ? height : colour) = n[0];
+            std::vector<long>& to = key == "height" ? heights : colours;
+            if (read_numbers(&src, in, &n, 1, 5) && in_range(&src, n[0], 0, 255, key.c_str())) {
+                if (n.size() == 1) {
+                    std::fill(to.begin(), to.end(), n[0]);
+                } else if (n.size() == 3 || n.size() == 5) {
+                    long i2 = n.size() > 3 ? n[3] : n[1];
+                    long j2 = n.size() > 3 ? n[4] : n[2];
+                    each_tile(&src, n[1], n[2], i2, j2,
+                              [&](long i, long j) { to[size_t(i * SECTOR_SIZE + j)] = n[0]; });
+                } else {
+                    complain(&src, "wrong number of values");
+                }
+            }
+        } else if (key == "hill") {
+            if (read_numbers(&src, in, &n, 4, 4) && in_range(&src, n[0], -255, 255, "hill height") &&
+                tile_ok(&src, n[1], n[2]) && in_range(&src, n[3], 1, 96, "radius")) {
+                for (long i = 0; i < SECTOR_SIZE; i++) {
+                    for (long j = 0; j < SECTOR_SIZE; j++) {
+                        double d = std::hypot(double(i - n[1]), double(j - n[2])) / double(n[3]);
+                        if (d < 1) {
+                            double k = (1 - d * d) * (1 - d * d);   // smooth to the foot of the hill
+                            long& h = heights[size_t(i * SECTOR_SIZE + j)];
+                            h = std::clamp(h + std::lround(double(n[0]) * k), 0L, 255L);
+                        }
+                    }
+                }
             }
         } else if (key == "floor" || key == "roof") {
             bool floor = key == "floor";
             if (read_numbers(&src, in, &n, 3, 5) &&
-                in_range(&src, n[0], 0, floor ? 254 : 255, key.c_str())) {
+                in_range(&src, n[0], 0, floor ? 254 : 255, key.c_str()) &&
+                client_ok(&src, n[0], floor ? 126 : 127, key.c_str())) {
                 if (n.size() == 4) {
                     complain(&src, "a rectangle needs both corners");
                     continue;
@@ -209,7 +282,7 @@ int build(const char* path, const std::string& dir)
         } else if (key == "diag") {
             if (read_numbers(&src, in, &n, 4, 4) && tile_ok(&src, n[1], n[2]) &&
                 in_range(&src, n[3], 2, 3, "direction") &&
-                in_range(&src, n[0], 0, 11999, "bound")) {
+                in_range(&src, n[0], 0, 11999, "bound") && client_ok(&src, n[0], 11998, "bound")) {
                 long v = n[3] == 3 ? n[0] + SECTOR_DIAG3_FIRST : n[0] + SECTOR_DIAG2_FIRST;
                 set_object(&src, tiles, n[1], n[2], v, 0);
             }
@@ -219,7 +292,9 @@ int build(const char* path, const std::string& dir)
                 in_range(&src, n[0], 0, raw ? 65535 : 65535 - SECTOR_LOC_FIRST,
                          raw ? "value" : "loc")) {
                 long d = n.size() > 3 ? n[3] : 0;
-                if (in_range(&src, d, 0, raw ? 255 : 7, "direction")) {
+                long v = raw ? n[0] : n[0] + SECTOR_LOC_FIRST;
+                if (in_range(&src, d, 0, raw ? 255 : 7, "direction") && client_ok(&src, d, 127, "direction") &&
+                    client_object_ok(&src, v)) {
                     set_object(&src, tiles, n[1], n[2], raw ? n[0] : n[0] + SECTOR_LOC_FIRST, d);
                 }
             }
@@ -227,7 +302,7 @@ int build(const char* path, const std::string& dir)
             if (read_numbers(&src, in, &n, 3, 4) && tile_ok(&src, n[1], n[2]) &&
                 in_range(&src, n[0], 0, 11999, "item")) {
                 long amount = n.size() > 3 ? n[3] : 0;
-                if (in_range(&src, amount, 0, 255, "amount")) {
+                if (in_range(&src, amount, 0, 255, "amount") && client_ok(&src, amount, 127, "amount")) {
                     set_object(&src, tiles, n[1], n[2], n[0] + SECTOR_ITEM_FIRST, amount);
                 }
             }
@@ -247,9 +322,12 @@ int build(const char* path, const std::string& dir)
         return 1;
     }
 
-    // flat ground: heights and colours are differences to the previous tile
-    tiles[0].height = static_cast<uint8_t>(height);
-    tiles[0].colour = static_cast<uint8_t>(colour);
+    // heights and colours are stored as differences to the previous tile
+    for (size_t k = 0; k < tiles.size(); k++) {
+        long ph = k == 0 ? 0 : heights[k - 1], pc = k == 0 ? 0 : colours[k - 1];
+        tiles[k].height = static_cast<uint8_t>((heights[k] - ph) & 255);
+        tiles[k].colour = static_cast<uint8_t>((colours[k] - pc) & 255);
+    }
     std::vector<uint8_t> bytes(SECTOR_FILE_SIZE);
     map_write_sector_tiles(std::span<const sector_tile, SECTOR_TILES>(tiles.data(), SECTOR_TILES),
                            std::span<uint8_t, SECTOR_FILE_SIZE>(bytes.data(), SECTOR_FILE_SIZE));
@@ -277,12 +355,16 @@ int main(int argc, char** argv)
 {
     std::string dir = ".";
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "-o") == 0) {
-        dir = argv[2];
-        first = 3;
+    if (argc > first && std::strcmp(argv[first], "--client") == 0) {
+        g_client_limits = true;
+        first++;
+    }
+    if (argc > first + 1 && std::strcmp(argv[first], "-o") == 0) {
+        dir = argv[first + 1];
+        first += 2;
     }
     if (first >= argc) {
-        std::fputs("usage: sector-build [-o DIR] FILE...\n", stderr);
+        std::fputs("usage: sector-build [--client] [-o DIR] FILE...\n", stderr);
         return 1;
     }
     int status = 0;

@@ -1,0 +1,395 @@
+// models16.tvk: the 3D models of the world's scenery, from the model texts of
+// world/client/models/. A text builds its model from a few solids:
+//
+//   box X0 Z0 Y0 X1 Z1 Y1 FILL          a block between two corners
+//   cylinder X Z Y0 Y1 R0 R1 SIDES FILL an upright prism, radius R0 at Y0, R1 at Y1
+//   cone X Z Y0 Y1 R SIDES FILL          a point at Y1 over a ring of radius R
+//   ball X Z Y R SIDES FILL              a low ball (two rings and two points)
+//   quad X Y Z X Y Z X Y Z X Y Z FILL    a flat face seen from both sides
+//   frames N / frame K                   an animated model NAME1..NAMEN: lines
+//                                        after "frame K" belong to frame K only
+//
+// Heights Y grow upward (the file keeps them negated, as the game's y grows
+// downward); 128 units make a tile, the origin is the footprint's centre on the
+// ground. FILL is a texture of the supplement, colour:RRGGBB or none. Solids
+// face outward: the front of every face turns away from the solid's middle.
+//
+// The .ob3 layout (big-endian): vertex count V, face count F (u16 each); V x,
+// V y, V z (s16 each); F face sizes (u8); F front fills, F back fills (s16);
+// F shading bytes; then each face's vertex numbers, a byte each below 256
+// vertices, else two bytes.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "defs.h"
+
+namespace {
+
+constexpr int FILL_NONE = 32767;
+constexpr double PI = 3.14159265358979;
+
+struct vec {
+    double x = 0, y = 0, z = 0;
+};
+
+struct mesh {
+    std::vector<vec> v;                  // y downward, as stored
+    std::vector<std::vector<int>> faces;
+    std::vector<int> front, back;
+    std::vector<uint8_t> smooth;
+};
+
+int add_vertex(mesh& m, vec p)
+{
+    for (size_t i = 0; i < m.v.size(); i++) {
+        if (std::lround(m.v[i].x) == std::lround(p.x) && std::lround(m.v[i].y) == std::lround(p.y) &&
+            std::lround(m.v[i].z) == std::lround(p.z)) {
+            return int(i);
+        }
+    }
+    m.v.push_back(p);
+    return int(m.v.size()) - 1;
+}
+
+// Adds a face turned so that the front looks away from `inside`; both sides
+// drawn when `both`.
+void add_face(mesh& m, std::vector<vec> pts, vec inside, int fill, bool both)
+{
+    vec c;
+    for (const vec& p : pts) {
+        c.x += p.x / double(pts.size());
+        c.y += p.y / double(pts.size());
+        c.z += p.z / double(pts.size());
+    }
+    vec e1{pts[1].x - pts[0].x, pts[1].y - pts[0].y, pts[1].z - pts[0].z};
+    vec e2{pts[2].x - pts[0].x, pts[2].y - pts[0].y, pts[2].z - pts[0].z};
+    vec n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+    double out = n.x * (c.x - inside.x) + n.y * (c.y - inside.y) + n.z * (c.z - inside.z);
+    if (out < 0) {
+        std::reverse(pts.begin(), pts.end());
+    }
+    std::vector<int> idx;
+    for (const vec& p : pts) {
+        int k = add_vertex(m, p);
+        if (std::find(idx.begin(), idx.end(), k) == idx.end()) {
+            idx.push_back(k);
+        }
+    }
+    if (idx.size() < 3) {
+        return;                          // a point of a cone: nothing to draw
+    }
+    m.faces.push_back(idx);
+    m.front.push_back(fill);
+    m.back.push_back(both ? fill : FILL_NONE);
+    m.smooth.push_back(0);
+}
+
+vec at(double x, double height, double z) { return {x, -height, z}; }
+vec at_point(double x, double height, double z) { return at(x, height, z); }
+
+// An upright prism or cone from y0 to y1 with radii r0 and r1.
+void add_prism(mesh& m, double x, double z, double y0, double y1, double r0, double r1, int sides, int fill)
+{
+    vec mid = at(x, (y0 + y1) / 2, z);
+    std::vector<vec> bottom, top;
+    for (int k = 0; k < sides; k++) {
+        double a = 2 * PI * (k + 0.5) / sides;
+        bottom.push_back(at(x + std::cos(a) * r0, y0, z + std::sin(a) * r0));
+        top.push_back(at(x + std::cos(a) * r1, y1, z + std::sin(a) * r1));
+    }
+    for (int k = 0; k < sides; k++) {
+        int j = (k + 1) % sides;
+        add_face(m, {bottom[k], bottom[j], top[j], top[k]}, mid, fill, false);
+    }
+    if (r1 > 0.5) {
+        add_face(m, top, mid, fill, false);
+    }
+    if (y0 > 0.5 && r0 > 0.5) {
+        add_face(m, bottom, mid, fill, false);   // a floating solid shows its underside
+    }
+}
+
+void add_box(mesh& m, double x0, double z0, double y0, double x1, double z1, double y1, int fill)
+{
+    vec mid = at((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+    vec c[8];
+    for (int k = 0; k < 8; k++) {
+        c[k] = at(k & 1 ? x1 : x0, k & 2 ? y1 : y0, k & 4 ? z1 : z0);
+    }
+    const int quads[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    for (int q = 0; q < 6; q++) {
+        if (q == 2 && y0 < 0.5) {
+            continue;                    // the bottom on the ground is never seen
+        }
+        add_face(m, {c[quads[q][0]], c[quads[q][1]], c[quads[q][2]], c[quads[q][3]]}, mid, fill, false);
+    }
+}
+
+void add_ball(mesh& m, double x, double z, double y, double r, int sides, int fill)
+{
+    vec mid = at(x, y, z);
+    vec top = at(x, y + r, z), bottom = at(x, y - r, z);
+    std::vector<vec> up, down;
+    for (int k = 0; k < sides; k++) {
+        double a = 2 * PI * k / sides;
+        up.push_back(at(x + std::cos(a) * r * 0.87, y + r * 0.45, z + std::sin(a) * r * 0.87));
+        double b = a + PI / sides;
+        down.push_back(at(x + std::cos(b) * r * 0.87, y - r * 0.45, z + std::sin(b) * r * 0.87));
+    }
+    for (int k = 0; k < sides; k++) {
+        int j = (k + 1) % sides;
+        add_face(m, {top, up[k], up[j]}, mid, fill, false);
+        add_face(m, {up[k], down[k], up[j]}, mid, fill, false);
+        add_face(m, {down[k], down[j], up[j]}, mid, fill, false);
+        add_face(m, {bottom, down[j], down[k]}, mid, fill, false);
+    }
+}
+
+bool parse_fill(const world_definitions& d, const std::string& w, const source_ref& at, int* out)
+{
+    if (w == "none") {
+        *out = FILL_NONE;
+        return true;
+    }
+    if (w.rfind("colour:", 0) == 0) {
+        uint32_t rgb = uint32_t(std::strtoul(w.c_str() + 7, nullptr, 16));
+        *out = -1 - (int(rgb >> 19 & 31) * 1024 + int(rgb >> 11 & 31) * 32 + int(rgb >> 3 & 31));
+        return true;
+    }
+    int t = defs_texture_number(d, w);
+    if (t < 0) {
+        content_fail(at, "%s is no texture of the supplement (or colour:RRGGBB, none)", w.c_str());
+        return false;
+    }
+    *out = t;
+    return true;
+}
+
+// Reads a model text; frame 0 means a still model, else only that frame's lines.
+bool read_model(const world_definitions& d, const std::string& path, int frame, mesh* m, int* frames)
+{
+    std::ifstream in(path);
+    if (!in) {
+        content_fail({path, 0}, "cannot read the model");
+        return false;
+    }
+    std::string text;
+    int line = 0, current = 0;
+    bool ok = true;
+    *frames = 0;
+    while (std::getline(in, text)) {
+        line++;
+        source_ref at{path, line};
+        size_t hash = text.find('#');
+        if (hash != std::string::npos) {
+            text.resize(hash);
+        }
+        std::istringstream ss(text);
+        std::string key;
+        if (!(ss >> key)) {
+            continue;
+        }
+        std::vector<std::string> w;
+        std::string word;
+        while (ss >> word) {
+            w.push_back(word);
+        }
+        auto num = [&](size_t i) { return std::strtod(w[i].c_str(), nullptr); };
+        auto need = [&](size_t n) {
+            if (w.size() != n) {
+                content_fail(at, "%s takes %zu values", key.c_str(), n);
+                ok = false;
+                return false;
+            }
+            size_t numbers = key == "frames" || key == "frame" ? n : n - 1;   // the last is the fill
+            for (size_t i = 0; i < numbers; i++) {
+                char* end = nullptr;
+                std::strtod(w[i].c_str(), &end);
+                if (*end != '\0') {
+                    content_fail(at, "%s: \"%s\" is not a number", key.c_str(), w[i].c_str());
+                    ok = false;
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (key == "frames") {
+            if (need(1)) {
+                *frames = int(num(0));
+            }
+            continue;
+        }
+        if (key == "frame") {
+            if (need(1)) {
+                current = int(num(0));
+            }
+            continue;
+        }
+        if (current != 0 && current != frame) {
+            continue;
+        }
+        int fill = 0;
+        if (key == "box" && need(7) && parse_fill(d, w[6], at, &fill)) {
+            add_box(*m, num(0), num(1), num(2), num(3), num(4), num(5), fill);
+        } else if (key == "cylinder" && need(8) && parse_fill(d, w[7], at, &fill)) {
+            add_prism(*m, num(0), num(1), num(2), num(3), num(4), num(5), int(num(6)), fill);
+        } else if (key == "cone" && need(7) && parse_fill(d, w[6], at, &fill)) {
+            add_prism(*m, num(0), num(1), num(2), num(3), num(4), 0, int(num(5)), fill);
+        } else if (key == "ball" && need(6) && parse_fill(d, w[5], at, &fill)) {
+            add_ball(*m, num(0), num(1), num(2), num(3), int(num(4)), fill);
+        } else if (key == "quad" && need(13) && parse_fill(d, w[12], at, &fill)) {
+            std::vector<vec> pts;
+            for (int k = 0; k < 4; k++) {
+                pts.push_back(at_point(num(size_t(3 * k)), num(size_t(3 * k + 1)), num(size_t(3 * k + 2))));
+            }
+            add_face(*m, pts, at_point(0, -100000, 0), fill, true);
+        } else if (key != "box" && key != "cylinder" && key != "cone" && key != "ball" && key != "quad") {
+            content_fail(at, "unknown solid: %s", key.c_str());
+            ok = false;
+        } else {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+
+bool model_bytes(const mesh& m, const source_ref& at, std::vector<uint8_t>* out)
+{
+    if (m.v.size() > 65535 || m.faces.size() > 65535) {
+        content_fail(at, "%zu vertices and %zu faces; a model holds 65535 of each", m.v.size(), m.faces.size());
+        return false;
+    }
+    if (m.v.empty() && !m.faces.empty()) {
+        content_fail(at, "faces without vertices");
+        return false;
+    }
+    out->clear();
+    put16(out, int(m.v.size()));
+    put16(out, int(m.faces.size()));
+    for (int axis = 0; axis < 3; axis++) {
+        for (const vec& p : m.v) {
+            double c = axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+            long v = std::lround(c);
+            if (v < -32768 || v > 32767) {
+                content_fail(at, "a vertex lies at %ld; coordinates are 16-bit", v);
+                return false;
+            }
+            put16(out, int(v));
+        }
+    }
+    for (const std::vector<int>& f : m.faces) {
+        if (f.size() > 255) {
+            content_fail(at, "a face of %zu vertices; a face holds 255", f.size());
+            return false;
+        }
+        put8(out, int(f.size()));
+    }
+    for (int f : m.front) {
+        put16(out, f);
+    }
+    for (int f : m.back) {
+        put16(out, f);
+    }
+    for (uint8_t s : m.smooth) {
+        put8(out, s);
+    }
+    for (const std::vector<int>& f : m.faces) {
+        for (int i : f) {
+            if (m.v.size() < 256) {
+                put8(out, i);
+            } else {
+                put16(out, i);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// A ring model of `vertices` vertices (a band of two rings), for the reader's
+// two index widths.
+bool model_ring(int vertices, std::vector<uint8_t>* out)
+{
+    mesh m;
+    int sides = vertices / 2;
+    for (int k = 0; k < sides; k++) {
+        double a = 2 * PI * k / sides;
+        m.v.push_back(at(std::cos(a) * 500, 0, std::sin(a) * 500));
+        m.v.push_back(at(std::cos(a) * 500, 100 + (k % 7), std::sin(a) * 500));
+    }
+    if (vertices % 2 == 1) {
+        m.v.push_back(at(0, 300, 0));
+    }
+    for (int k = 0; k < sides; k++) {
+        int j = (k + 1) % sides;
+        m.faces.push_back({2 * k, 2 * j, 2 * j + 1, 2 * k + 1});
+        m.front.push_back(-1 - k);
+        m.back.push_back(FILL_NONE);
+        m.smooth.push_back(uint8_t(k % 3));
+    }
+    return model_bytes(m, {"ring", 0}, out);
+}
+
+bool build_models(const build_context& c)
+{
+    const world_definitions& d = *c.defs;
+    std::string dir = c.world_dir + "/client/models";
+    archive_items a;
+    bool ok = true;
+    std::vector<std::string> wanted;
+    for (const loc_config& l : d.locs) {
+        std::string name = l.model;
+        std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        if (name != "na" && std::find(wanted.begin(), wanted.end(), name) == wanted.end()) {
+            wanted.push_back(name);
+        }
+    }
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        if (e.path().extension() == ".txt") {
+            files.push_back(e.path().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> made;
+    for (const std::string& path : files) {
+        std::string base = std::filesystem::path(path).stem().string();
+        mesh probe;
+        int frames = 0;
+        if (!read_model(d, path, 1, &probe, &frames)) {
+            ok = false;
+            continue;
+        }
+        for (int f = frames == 0 ? 0 : 1; f <= frames; f++) {
+            mesh m;
+            int n = 0;
+            ok = read_model(d, path, f, &m, &n) && ok;
+            std::string name = frames == 0 ? base : base + std::to_string(f);
+            std::vector<uint8_t> bytes;
+            ok = model_bytes(m, {path, 0}, &bytes) && ok;
+            archive_add(&a, name + ".ob3", std::move(bytes), {path, 0});
+            made.push_back(name);
+        }
+    }
+    // every model the scenery names and every animated frame the client asks for
+    const char* animated[] = {"torcha2", "torcha3", "torcha4", "skulltorcha2", "skulltorcha3", "skulltorcha4",
+                              "firea2", "firea3", "fireplacea2", "fireplacea3", "firespell2", "firespell3",
+                              "lightning2", "lightning3", "clawspell2", "clawspell3", "clawspell4", "clawspell5",
+                              "spellcharge2", "spellcharge3"};
+    for (const char* n : animated) {
+        wanted.push_back(n);
+    }
+    for (const std::string& n : wanted) {
+        if (std::find(made.begin(), made.end(), n) == made.end()) {
+            content_fail({dir, 0}, "no model text makes %s.ob3", n.c_str());
+            ok = false;
+        }
+    }
+    return ok && archive_write(a, c.out_dir + "/models16.tvk", true, true);
+}
