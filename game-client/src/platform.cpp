@@ -54,7 +54,7 @@ platform_event translate(const SDL_Event& e)
         out.kind = platform_event_kind::quit;
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             out.kind = platform_event_kind::resized;
         break;
     case SDL_KEYDOWN:

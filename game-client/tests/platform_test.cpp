@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "game/client_window.h"
 #include "fenclient.h"
 #include "options.h"
 #include "platform.h"
+#include "utility.h"
 
 namespace {
 
@@ -202,6 +204,44 @@ TEST(PlatformWindow, CursorsAndTouch)
     fenclient_set_hand_cursor(fen, false);
     EXPECT_EQ(fen->cursor_is_hand, 0);
     EXPECT_EQ(fenclient_is_touch(fen), 0);
+}
+
+// An unpacked archive holding one stored entry.
+fenclient_archive one_entry_archive(const char* name, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> a = {0, 1};
+    const uint32_t h = get_entry_hash(name);
+    const size_t n = data.size();
+    const uint8_t dir[10] = {uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h),
+                             uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n), uint8_t(n >> 16), uint8_t(n >> 8),
+                             uint8_t(n)};
+    a.resize(2 + 10 + n);
+    std::copy(dir, dir + 10, a.begin() + 2);
+    std::copy(data.begin(), data.end(), a.begin() + 12);
+    fenclient_archive out;
+    out.length = a.size();
+    out.data = std::make_unique<uint8_t[]>(a.size());
+    std::copy(a.begin(), a.end(), out.data.get());
+    return out;
+}
+
+TEST(PlatformSound, DecodesMuLawAndCutsALongSound)
+{
+    auto fen = std::make_unique<fenclient>();
+    fenclient_new(fen.get());
+    // 0xFF is silence, 0x00 the loudest negative step, 0x80 the loudest positive
+    fen->sounds_archive = one_entry_archive("hit.pcm", {0xFF, 0x00, 0x80});
+    fen->sound_pcm[5] = 99;
+    EXPECT_EQ(fenclient_decode_sound(fen.get(), "hit"), 3);
+    EXPECT_EQ(fen->sound_pcm[0], 0);
+    EXPECT_EQ(fen->sound_pcm[1], -32124);
+    EXPECT_EQ(fen->sound_pcm[2], 32124);
+    EXPECT_EQ(fen->sound_pcm[5], 0);   // the rest is cleared
+    EXPECT_EQ(fenclient_decode_sound(fen.get(), "miss"), 0);
+
+    fen->sounds_archive = one_entry_archive("long.pcm", std::vector<uint8_t>(60000, 0x80));
+    EXPECT_EQ(fenclient_decode_sound(fen.get(), "long"), FENCLIENT_SOUND_SAMPLES);
+    EXPECT_EQ(fen->sound_pcm[FENCLIENT_SOUND_SAMPLES - 1], 32124);
 }
 
 TEST(PlatformSound, NothingOnAFreeWorldOrWithSoundOff)
