@@ -97,6 +97,14 @@ inline uint32_t skin_tint(uint32_t p, uint32_t tint, uint32_t skin)
     return p;
 }
 
+// How many samples from `start` stepping by `step` (16.16, positive) stay
+// inside `size` pixels: a bound for slots whose offsets point past the image.
+inline int64_t samples_within(int64_t start, int64_t step, int64_t size)
+{
+    int64_t end = size << 16;
+    return start >= end ? 0 : (end - 1 - start) / step + 1;
+}
+
 enum class rule { copy, alpha, tint };
 
 // The plain and alpha blits at the image's own size.
@@ -200,10 +208,8 @@ void blit_scaled(surface* s, int x, int y, int w, int h, int slot, rule how, uin
     if (step_x <= 0 || step_y <= 0)
         return;
     // Never sample past the image, whatever the offsets of a slot say.
-    while (dw > 0 && ((src_x + (dw - 1) * step_x) >> 16) >= v.width)
-        dw--;
-    while (dh > 0 && ((src_y + (dh - 1) * step_y) >> 16) >= v.height)
-        dh--;
+    dw = std::min(dw, samples_within(src_x, step_x, v.width));
+    dh = std::min(dh, samples_within(src_y, step_y, v.height));
     if (y < s->bounds_min_y) {
         int d = s->bounds_min_y - y;
         src_y += d * step_y;
@@ -375,10 +381,8 @@ void surface_draw_sprite_transform_mask(surface* s, int x, int y, int w, int h, 
     if (step_x <= 0 || step_y <= 0)
         return;
     // Never sample past the image, whatever the offsets of a slot say.
-    while (dw > 0 && ((src_x + (dw - 1) * step_x) >> 16) >= sw)
-        dw--;
-    while (dh > 0 && ((src_y + (dh - 1) * step_y) >> 16) >= sh)
-        dh--;
+    dw = std::min(dw, samples_within(src_x, step_x, sw));
+    dh = std::min(dh, samples_within(src_y, step_y, sh));
     if (mirror) {
         step_x = -step_x;
         src_x = (sw << 16) - 1 - src_x;

@@ -141,6 +141,35 @@ TEST(SurfaceBlit, ScaledBlitsSampleAndOffset)
     EXPECT_EQ(c.at(0, 10), 0x010601u);   // source row 5
 }
 
+// A slot whose offsets or cell disagree with its image (a bad file) is drawn
+// without reading past the image.
+TEST(SurfaceBlit, OffsetsPastTheImageStayInside)
+{
+    struct row {
+        int w, h, full_w, full_h, tx, ty;
+    } rows[] = {
+        {4, 4, 4, 4, 10, 0},
+        {4, 4, 2, 2, 0, 0},     // a cell smaller than the image
+        {4, 4, 1, 30, 0, 29},
+        {1, 9, 200, 3, 150, 1},
+    };
+    for (const row& r : rows) {
+        test_screen t(64, 64);
+        put_sprite(&t.s, 0, r.w, r.h, std::vector<uint32_t>((size_t)r.w * r.h, 3), r.full_w,
+                   r.full_h, r.tx, r.ty);
+        for (int at : {2, -60, -700}) {   // far left brings pushed-out images back
+            for (int mirror = 0; mirror < 2; mirror++) {
+                surface_draw_sprite_scale(&t.s, at, 2, 50, 40, 0);
+                surface_draw_sprite_scale(&t.s, at, at, 3, 2, 0);
+                surface_draw_sprite_transform_mask(&t.s, at, 2, 50, 40, 0, 0, 0, 7, mirror);
+                surface_draw_sprite_transform_mask(&t.s, at, at, 3, 2, 0, 0, 0, -7, mirror);
+            }
+        }
+        for (uint32_t p : t.pixels)
+            EXPECT_TRUE(p == 0 || p == 3);
+    }
+}
+
 TEST(SurfaceBlit, TintRules)
 {
     struct row {
