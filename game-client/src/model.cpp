@@ -182,6 +182,45 @@ game_model* copy_model(game_model* src, bool in_place, bool no_normals, bool unl
 
 }  // namespace
 
+struct model_vertex_lookup {
+    std::unordered_map<uint64_t, int> first;   // position -> its lowest vertex index
+    int indexed = 0;                           // vertices entered so far
+};
+
+namespace {
+
+constexpr int LOOKUP_FROM = 256;   // vertices before vertex_at keeps an index
+
+bool vertex_is(const game_model* m, int i, int16_t x, int16_t y, int16_t z) {
+    return m->vertex_x[i] == x && m->vertex_y[i] == y && m->vertex_z[i] == z;
+}
+
+// The index, brought up to the vertices added since it was last used; null
+// while the model is small.
+model_vertex_lookup* lookup_of(game_model* m) {
+    model_vertex_lookup* l = m->vertex_lookup;
+    if (l != nullptr && l->indexed > m->vertex_count) {   // vertices dropped
+        game_model_drop_lookup(m);
+        l = nullptr;
+    }
+    if (l == nullptr) {
+        if (m->vertex_count < LOOKUP_FROM) return nullptr;
+        l = m->vertex_lookup = new model_vertex_lookup;
+    }
+    for (; l->indexed < m->vertex_count; l->indexed++) {
+        const int i = l->indexed;
+        l->first.try_emplace(position_key(m->vertex_x[i], m->vertex_y[i], m->vertex_z[i]), i);
+    }
+    return l;
+}
+
+}  // namespace
+
+void game_model_drop_lookup(game_model* model) {
+    delete model->vertex_lookup;
+    model->vertex_lookup = nullptr;
+}
+
 game_model::~game_model() { game_model_destroy(this); }
 
 // ---- construction ----
@@ -241,10 +280,14 @@ int game_model_add_vertex(game_model* model, int x, int y, int z) {
 int game_model_vertex_at(game_model* model, int x, int y, int z) {
     const auto sx = static_cast<int16_t>(x), sy = static_cast<int16_t>(y),
                sz = static_cast<int16_t>(z);
+    if (model_vertex_lookup* l = lookup_of(model)) {
+        const auto it = l->first.find(position_key(sx, sy, sz));
+        if (it == l->first.end()) return game_model_add_vertex(model, x, y, z);
+        if (vertex_is(model, it->second, sx, sy, sz)) return it->second;
+        game_model_drop_lookup(model);   // a vertex moved under the index: search
+    }
     for (int i = 0; i < model->vertex_count; i++) {
-        if (model->vertex_x[i] == sx && model->vertex_y[i] == sy && model->vertex_z[i] == sz) {
-            return i;
-        }
+        if (vertex_is(model, i, sx, sy, sz)) return i;
     }
     return game_model_add_vertex(model, x, y, z);
 }
@@ -421,6 +464,7 @@ int game_model_split(game_model* model, game_model** pieces, int piece_width, in
 
 void game_model_destroy(game_model* model) {
     if (model == nullptr) return;
+    game_model_drop_lookup(model);
     if (model->face_vertices != nullptr) {
         for (int f = 0; f < model->face_capacity; f++) release(model->face_vertices[f]);
     }

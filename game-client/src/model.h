@@ -113,6 +113,10 @@ struct game_model {
     int32_t transform_kind = MODEL_TRANSFORM_NONE;
     int32_t transform_state = MODEL_STATE_PENDING;
 
+    // position index of game_model_vertex_at on large models (owned; built
+    // on demand, dropped whenever the base vertices move)
+    struct model_vertex_lookup* vertex_lookup = nullptr;
+
     game_model() = default;
     game_model(const game_model&) = delete;
     game_model& operator=(const game_model&) = delete;
@@ -143,7 +147,12 @@ void game_model_allocate_projection(game_model* model);
 
 // ---- building ----
 int game_model_add_vertex(game_model* model, int x, int y, int z);
+// The first vertex at exactly this base position, or a new one (-1 when
+// full). On models of 256 vertices and more a position index answers as the
+// linear search would; a caller that writes base coordinates directly calls
+// game_model_drop_lookup afterwards.
 int game_model_vertex_at(game_model* model, int x, int y, int z);
+void game_model_drop_lookup(game_model* model);
 int game_model_add_face(game_model* model, int vertex_count, uint16_t* vertices, int fill_front,
                         int fill_back);
 void game_model_set_vertex_ambience(game_model* model, int vertex, int value);

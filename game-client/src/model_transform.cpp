@@ -244,6 +244,7 @@ void game_model_apply_rotation(game_model* model, int angle_x, int angle_y, int 
 }
 
 void game_model_apply_translation(game_model* model, int dx, int dy, int dz) {
+    if (model->transform_in_place) game_model_drop_lookup(model);
     for (int i = 0; i < model->vertex_count; i++) {
         model->transformed_x[i] = static_cast<int16_t>(model->transformed_x[i] + dx);
         model->transformed_y[i] = static_cast<int16_t>(model->transformed_y[i] + dy);
@@ -253,6 +254,9 @@ void game_model_apply_translation(game_model* model, int dx, int dy, int dz) {
 
 void game_model_apply(game_model* model) {
     model->transform_state = MODEL_STATE_CURRENT;
+    if (model->transform_in_place && model->transform_kind != MODEL_TRANSFORM_NONE) {
+        game_model_drop_lookup(model);   // the base vertices move
+    }
     copy_base_to_transformed(model);
     if (model->transform_kind == MODEL_TRANSFORM_ROTATE) {
         game_model_apply_rotation(model, model->rotation_x, model->rotation_y, model->rotation_z);
@@ -284,6 +288,7 @@ void game_model_update(game_model* model) {
 
 void game_model_commit(game_model* model) {
     game_model_update(model);
+    game_model_drop_lookup(model);
     if (!model->transform_in_place) {
         for (int i = 0; i < model->vertex_count; i++) {
             model->vertex_x[i] = model->transformed_x[i];

@@ -80,6 +80,37 @@ TEST_F(model_test, building_stops_at_capacity_and_reduce_floors_at_zero) {
     EXPECT_EQ(game_model_add_vertex(&empty, 0, 0, 0), -1);
 }
 
+// Past 256 vertices an index answers vertex_at: the same first match as a
+// search of every vertex, also after vertices are dropped or moved.
+TEST_F(model_test, vertex_at_on_large_models_finds_the_first_match) {
+    game_model m;
+    game_model_new(&m, 2000, 1);
+    std::vector<int> want;
+    auto linear = [&](int x, int y, int z) {
+        for (int i = 0; i < m.vertex_count; i++) {
+            if (m.vertex_x[i] == x && m.vertex_y[i] == y && m.vertex_z[i] == z) return i;
+        }
+        return m.vertex_count < m.vertex_capacity ? static_cast<int>(m.vertex_count) : -1;
+    };
+    uint32_t r = 1;
+    for (int step = 0; step < 6000; step++) {
+        r = r * 1103515245u + 12345u;
+        const int x = static_cast<int>(r >> 16) % 40, z = static_cast<int>(r >> 8) % 40;
+        if (step == 3000) {
+            game_model_reduce(&m, 0, 300);
+        }
+        if (step == 4000) {   // a direct write, announced
+            m.vertex_x[5] = 999;
+            game_model_drop_lookup(&m);
+        }
+        if (step % 7 == 0) game_model_add_vertex(&m, x, 0, z);   // a duplicate: the first stays
+        const int expect = linear(x, 0, z);
+        ASSERT_EQ(game_model_vertex_at(&m, x, 0, z), expect) << step;
+    }
+    EXPECT_NE(m.vertex_lookup, nullptr);
+    EXPECT_EQ(game_model_vertex_at(&m, 999, m.vertex_y[5], m.vertex_z[5]), 5);
+}
+
 TEST_F(model_test, defaults_and_flags_choose_the_arrays) {
     game_model m;
     game_model_new_with_flags(&m, 4, 2, true, true, true, true, true);
