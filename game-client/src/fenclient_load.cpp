@@ -605,6 +605,8 @@ void fenclient_start_game(fenclient* fen)
     fenclient_reset_login_screen(fen);
     fenclient_create_worldlist_panel(fen);
     fenclient_place_panels(fen);
+    if (!lowmem(fen))
+        fenclient_render_login_backgrounds(fen);
 
     // the quantiser's scratch is needed only while loading
     colour_histogram.clear();

@@ -10,8 +10,11 @@
 #include "options.h"
 #include "panel.h"
 #include "platform.h"
+#include "model.h"
+#include "scene.h"
 #include "surface.h"
 #include "ui/worldlist.h"
+#include "world.h"
 
 namespace {
 
@@ -348,4 +351,91 @@ void fenclient_handle_login_screen_input(fenclient* fen)
     }
 }
 
-void fenclient_render_login_backgrounds(fenclient*) {}
+namespace {
+
+struct backdrop_view {
+    int x;          // the point looked at, world units
+    int z;
+    int yaw;
+    int distance;
+};
+constexpr backdrop_view VIEWS[BACKDROP_VIEWS] = {
+    {9728, 6400, 888, 2200}, {9216, 9216, 888, 2200}, {11136, 10368, 376, 1000}};
+constexpr int VIEW_PITCH = 912;
+constexpr int BACKDROP_TILE_X = 2423;   // map tile at the centre of the region shown
+constexpr int BACKDROP_TILE_Y = 2423;
+
+void render_view(fenclient* fen, const backdrop_view& v)
+{
+    surface_clear(fen->surface);
+    const int e = world_get_elevation(fen->world, v.x, v.z);
+    scene_set_camera(fen->scene, v.x, -e, v.z, VIEW_PITCH, v.yaw, 0, v.distance);
+    scene_render(fen->scene);
+}
+
+// Darkens the edges, puts the title on top and keeps the top rows as backdrop
+// k, reduced to 255 colours and back.
+void capture_view(fenclient* fen, int k, int height)
+{
+    surface* s = fen->surface;
+    surface_fade_edges(s, height);
+    surface_draw_sprite_transform_mask(s, s->width / 2 - 241, 15, 483, 146, fen->sprite_media + MEDIA_TITLE, 0, 0,
+                                       0, 0);
+    const int slot = fen->sprite_login_background + k;
+    surface_capture_sprite(s, slot, 0, 0, s->width, height);
+    surface_convert_sprite_to_palette(s, slot);
+    surface_convert_sprite_to_true_colour(s, slot);
+}
+
+void free_chunks(fenclient* fen, game_model** chunks)
+{
+    for (int i = 0; i < REGION_CHUNKS; ++i) {
+        if (chunks[i]) {
+            scene_remove_model(fen->scene, chunks[i]);
+            game_model_destroy(chunks[i]);
+            delete chunks[i];
+            chunks[i] = nullptr;
+        }
+    }
+}
+
+} // namespace
+
+// Three views of the world around the title: two from afar with the roofs
+// on, one close by with the ground floor bare.
+void fenclient_render_login_backgrounds(fenclient* fen)
+{
+    if (!fen->surface || !fen->scene || !fen->world)
+        return;
+    const int height = layout_of(fen).small ? 125 : 200;
+    world* w = fen->world;
+    scene* sc = fen->scene;
+    world_load_region(w, BACKDROP_TILE_X, BACKDROP_TILE_Y, 0);
+    world_add_map_objects(w, fen->game_models);
+    sc->clip_far_3d = 4100;
+    sc->clip_far_2d = 4100;
+    sc->fog_z_distance = 4000;
+
+    for (int k = 0; k < 2; ++k) {
+        render_view(fen, VIEWS[k]);
+        capture_view(fen, k, height);
+    }
+    free_chunks(fen, w->roof_chunks[0]);
+    for (int plane = 1; plane <= 2; ++plane) {
+        free_chunks(fen, w->wall_chunks[plane]);
+        free_chunks(fen, w->roof_chunks[plane]);
+    }
+    render_view(fen, VIEWS[2]);
+    capture_view(fen, 2, height);
+
+    // the terrain, walls and roofs go; so do the placed map objects
+    world_reset(w, 0);
+    for (int i = 0; i < sc->model_count; ++i) {
+        game_model* m = sc->models[static_cast<size_t>(i)];
+        if (m) {
+            game_model_destroy(m);
+            delete m;
+        }
+    }
+    scene_clear(sc);
+}
