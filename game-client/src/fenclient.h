@@ -463,3 +463,29 @@ void fenclient_load_sounds(fenclient* fen);
 
 void fenclient_update_game(fenclient* fen);
 void fenclient_draw_game(fenclient* fen);
+
+// ---- fenclient_login.cpp: sessions (login, reconnection, logout) ----
+
+// Connects to the chosen server and logs in; the answer shows as two lines on
+// the login screen. After a failed connection it tries again while
+// reconnect_attempts lasts (about 5 s apart, the window kept alive).
+void fenclient_login(fenclient* fen, const char* username, const char* password, int reconnecting);
+// A login succeeded: the game starts from an empty state.
+void fenclient_reset_game(fenclient* fen);
+// The player asks to log out (refused during and just after combat).
+void fenclient_request_logout(fenclient* fen);
+// Ends the session at once and shows the login screen.
+void fenclient_logout(fenclient* fen);
+// The connection failed: back to the login screen when a logout was asked
+// for, else reconnect with the session's name and password.
+void fenclient_lost_connection(fenclient* fen);
+// A game message for the player (to the log until the chat exists).
+void fenclient_show_game_message(fenclient* fen, const char* text);
+// The "Connection lost! Please wait..." box; the caller presents the surface.
+void fenclient_draw_connection_lost(fenclient* fen);
+
+// ---- fenclient_packets.cpp: the in-game reader of server messages ----
+
+// Once per in-game update step: keep-alive, flush, at most one message read
+// and applied.
+void fenclient_handle_packets(fenclient* fen);

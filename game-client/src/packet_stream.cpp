@@ -110,9 +110,16 @@ void take(packet_stream* ps, uint8_t* dest, int n)
 
 } // namespace
 
+int packet_stream_set_key(packet_stream* ps, const char* exponent_hex, const char* modulus_hex)
+{
+    return rsa_init(&ps->rsa, exponent_hex, modulus_hex);
+}
+
 void packet_stream_open(packet_stream* ps, const char* host, int port)
 {
+    struct rsa key = ps->rsa;
     *ps = {};
+    ps->rsa = key;
     ps->closed = 0;
     addrinfo hints = {};
     hints.ai_family = AF_INET;
@@ -266,6 +273,26 @@ void packet_stream_put_string(packet_stream* ps, const char* text)
     size_t n = std::strlen(text);
     packet_stream_put_bytes(ps, reinterpret_cast<const uint8_t*>(text), 0,
                             n > PACKET_BUFFER_SIZE ? PACKET_BUFFER_SIZE + 1 : static_cast<int>(n));
+}
+
+int packet_stream_put_login_block(packet_stream* ps, const char* username, const char* password,
+                                  const uint32_t seeds[4], uint32_t value)
+{
+    for (isaac* state : {&ps->isaac_in, &ps->isaac_out}) {
+        *state = {};
+        for (int i = 0; i < 4; i++) {
+            state->results[i] = seeds[i];
+        }
+        isaac_init(state, 1);
+    }
+    ps->cipher_on = 1;
+    uint8_t wire[RSA_LOGIN_WIRE_SIZE] = {};
+    if (rsa_encrypt_login_block(&ps->rsa, username, password, seeds, value, wire) < 0) {
+        return -1;
+    }
+    packet_stream_put_bytes(ps, wire, 0, static_cast<int>(sizeof wire));
+    explicit_bzero(wire, sizeof wire);
+    return 0;
 }
 
 // Writes the header into the two bytes before the opcode and commits the

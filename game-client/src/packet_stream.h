@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "protocol/isaac.h"
+#include "rsa.h"
 
 constexpr int PACKET_BUFFER_SIZE = 5000;        // write buffer, read buffer, longest body read
 constexpr int PACKET_READ_TIMEOUT = 1000;       // read_packet calls without a whole frame
@@ -40,13 +41,18 @@ struct packet_stream {
     uint8_t read_buffer[PACKET_BUFFER_SIZE] = {};
     int32_t read_available = 0;
     int32_t read_offset = 0;
-    // opcode ciphers
+    // the server's key and the opcode ciphers
+    struct rsa rsa;                     // loaded before the connection is tried
     isaac isaac_in;
     isaac isaac_out;
     int32_t cipher_on = 0;              // 1 once the login block has seeded both
 };
 
-// Zeroes the record and connects to host:port (non-blocking, at most 5 s);
+// Loads the server's key from its hex texts, refusing one the login cannot
+// use (-1: no connection may be tried). Open keeps the key.
+int packet_stream_set_key(packet_stream* ps, const char* exponent_hex, const char* modulus_hex);
+
+// Zeroes the record (but its key) and connects to host:port (non-blocking, at most 5 s);
 // the caller tests `closed`. Failures are logged.
 void packet_stream_open(packet_stream* ps, const char* host, int port);
 // Takes over a connected socket (made non-blocking), as open does after its
@@ -63,6 +69,12 @@ void packet_stream_put_int(packet_stream* ps, int32_t value);
 void packet_stream_put_long(packet_stream* ps, int64_t value);
 void packet_stream_put_bytes(packet_stream* ps, const uint8_t* source, int offset, int length);
 void packet_stream_put_string(packet_stream* ps, const char* text);
+// Seeds both ciphers with the four words, turns the cipher on and appends the
+// byte 64 and the 64-byte encrypted login block (user name and password as
+// padded by the caller). -1 when the block cannot be encrypted: nothing is
+// appended and the attempt must end.
+int packet_stream_put_login_block(packet_stream* ps, const char* username, const char* password,
+                                  const uint32_t seeds[4], uint32_t value);
 void packet_stream_end_packet(packet_stream* ps);
 int packet_stream_send_packet(packet_stream* ps);
 
