@@ -35,6 +35,7 @@ std::string account(int i)
 struct window_stats {
     size_t ticks = 0;
     uint64_t max_ms = 0;
+    uint64_t p99_ms = 0;
     uint64_t total_ms = 0;
 };
 
@@ -54,12 +55,18 @@ window_stats ticks_between(const timed_server& server, uint64_t from, uint64_t t
 {
     wait_tick_after(server, to);
     window_stats w;
+    std::vector<uint64_t> lengths;
     for (const tick_sample& t : server.ticks()) {
         if (t.start_ms + t.length_ms >= from && t.start_ms <= to) {
-            w.ticks++;
-            w.max_ms = std::max(w.max_ms, t.length_ms);
+            lengths.push_back(t.length_ms);
             w.total_ms += t.length_ms;
         }
+    }
+    std::sort(lengths.begin(), lengths.end());
+    w.ticks = lengths.size();
+    if (!lengths.empty()) {
+        w.max_ms = lengths.back();
+        w.p99_ms = lengths[std::min(lengths.size() - 1, lengths.size() * 99 / 100)];
     }
     return w;
 }
@@ -97,8 +104,13 @@ int main(int argc, char** argv)
         }
     });
     std::printf("registered %d of %d accounts\n", registered.load(), clients);
+    // let the registrations' tick end before the first round is timed
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * TICK_LENGTH_MS));
 
-    for (int round = 1; round <= rounds; round++) {
+    // Rounds of existing names, then one of new names whose first login
+    // creates the account.
+    for (int round = 1; round <= rounds + 1; round++) {
+        const bool fresh = round == rounds + 1;
         std::atomic<int> accepted{0};
         std::vector<double> latency_ms(static_cast<size_t>(clients), -1);
         std::vector<std::unique_ptr<test_client>> sessions(static_cast<size_t>(clients));
@@ -108,7 +120,8 @@ int main(int argc, char** argv)
             auto c = std::make_unique<test_client>(key);
             auto start = std::chrono::steady_clock::now();
             if (c->connect(port, CLIENT_TIMEOUT_MS) && c->session_request(CLIENT_TIMEOUT_MS) &&
-                c->login_new(account(i), PASSWORD, 203, nullptr, CLIENT_TIMEOUT_MS) == 0) {
+                c->login_new(fresh ? "new" + account(i) : account(i), PASSWORD, 203, nullptr,
+                             CLIENT_TIMEOUT_MS) == 0) {
                 accepted++;
                 latency_ms[static_cast<size_t>(i)] =
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -125,10 +138,11 @@ int main(int argc, char** argv)
         }
         std::sort(done.begin(), done.end());
         double median = done.empty() ? 0 : done[done.size() / 2];
-        double worst = done.empty() ? 0 : done.back();
-        std::printf("round %d: %d/%d logged in, %.2f s wall, %.1f logins/s; reply median %.0f ms, max %.0f ms; "
-                    "%zu ticks, longest %llu ms, server time per login %.1f ms\n",
-                    round, accepted.load(), clients, wall_s, accepted.load() / wall_s, median, worst, w.ticks,
+        double p99 = done.empty() ? 0 : done[std::min(done.size() - 1, done.size() * 99 / 100)];
+        std::printf("round %d (%s names): %d/%d logged in, %.2f s wall, %.1f logins/s; reply median %.0f ms, "
+                    "p99 %.0f ms; %zu ticks, p99 %llu ms, longest %llu ms, server time per login %.1f ms\n",
+                    round, fresh ? "new" : "existing", accepted.load(), clients, wall_s,
+                    accepted.load() / wall_s, median, p99, w.ticks, static_cast<unsigned long long>(w.p99_ms),
                     static_cast<unsigned long long>(w.max_ms),
                     accepted.load() > 0 ? static_cast<double>(w.total_ms) / accepted.load() : 0.0);
 
@@ -140,6 +154,9 @@ int main(int argc, char** argv)
                 c->wait_closed(CLIENT_TIMEOUT_MS);
             }
         });
+        // the logouts' saves run in the ticks after the goodbyes: keep them
+        // out of the next round's window
+        std::this_thread::sleep_for(std::chrono::milliseconds(4 * TICK_LENGTH_MS));
     }
 
     // Idle ticks with nobody online, for comparison.

@@ -188,9 +188,10 @@ int step_done(sqlite3* conn, sqlite3_stmt* stmt, const char* message)
     return database_reset(conn, stmt);
 }
 
-// Inside an open transaction: creates the account unless the name exists.
-// 1 created, 0 already there, -1 failure.
-int create_account(database* db, player* p, const char* name)
+// Inside an open transaction: creates the account unless the name exists,
+// with the given encoded hash or, without one, a hash of p's password made
+// here. 1 created, 0 already there, -1 failure.
+int create_account(database* db, player* p, const char* name, const char* given_hash = nullptr)
 {
     sqlite3* conn = db->db.get();
     sqlite3_stmt* exists = statement(db, DATABASE_USERNAME_EXISTS);
@@ -216,15 +217,18 @@ int create_account(database* db, player* p, const char* name)
     if (bind_text(conn, insert, 1, name) < 0) {
         return -1;
     }
-    char salt[PASSWORD_SALT_SIZE];
-    random_salt(salt, sizeof(salt));
     char hash[PASSWORD_HASH_SIZE];
-    password_copy password(p);
-    if (password_hash(&g_server.hash_params, salt, password.c_str(), hash, sizeof(hash)) < 0) {
-        std::fprintf(stderr, "password hashing failure\n");
-        return -1;
+    if (given_hash == nullptr) {
+        char salt[PASSWORD_SALT_SIZE];
+        random_salt(salt, sizeof(salt));
+        password_copy password(p);
+        if (password_hash(&g_server.hash_params, salt, password.c_str(), hash, sizeof(hash)) < 0) {
+            std::fprintf(stderr, "password hashing failure\n");
+            return -1;
+        }
+        given_hash = hash;
     }
-    if (bind_text(conn, insert, 2, hash) < 0) {
+    if (bind_text(conn, insert, 2, given_hash) < 0) {
         return -1;
     }
     if (step_done(conn, insert, "unable to create player: %s\n") < 0) {
@@ -646,7 +650,13 @@ int database_create_player(database* db, player* p)
     return created == 0 ? DATABASE_NAME_EXISTS : 0;
 }
 
-int database_load_player(database* db, player* p)
+namespace {
+
+// The load behind both login paths. check_password: compare p's password
+// with the stored hash (and, with no account, create one from it unless
+// register_required); otherwise the password was checked already and
+// new_hash, when given, is the hash of a first login's new account.
+int load_player(database* db, player* p, bool check_password, const char* new_hash)
 {
     password_wipe wipe(p);
     bool loaded = false;
@@ -672,14 +682,20 @@ int database_load_player(database* db, player* p)
     if (tx.begin() < 0) {
         return -1;
     }
+    if (new_hash != nullptr) {
+        int created = create_account(db, p, name, new_hash);
+        if (created <= 0) {
+            return created < 0 ? -1 : DATABASE_NAME_EXISTS;
+        }
+    }
     sqlite3_stmt* row = statement(db, DATABASE_LOAD_PLAYER);
     statement_guard row_guard(row);
     if (bind_text(conn, row, 1, name) < 0) {
         return -1;
     }
     int rc = sqlite3_step(row);
-    bool verify = true;
-    if (rc == SQLITE_DONE) {
+    bool verify = check_password;
+    if (rc == SQLITE_DONE && check_password) {
         if (database_reset(conn, row) < 0) {
             return -1;
         }
@@ -722,6 +738,89 @@ int database_load_player(database* db, player* p)
     }
     loaded = true;
     return 0;
+}
+
+} // namespace
+
+int database_load_player(database* db, player* p)
+{
+    return load_player(db, p, true, nullptr);
+}
+
+int database_load_checked_player(database* db, player* p, const char* new_hash)
+{
+    return load_player(db, p, false, new_hash);
+}
+
+int database_create_accounts(database* db, player* const* players, const char* const* hashes, int count,
+                             int* created)
+{
+    for (int i = 0; i < count; i++) {
+        created[i] = -1;
+    }
+    if (count <= 0 || !db->db) {
+        return count <= 0 ? 0 : -1;
+    }
+    transaction_guard tx(db->db.get());
+    if (tx.begin() < 0) {
+        return -1;
+    }
+    for (int i = 0; i < count; i++) {
+        char name[NAME_TEXT_SIZE];
+        if (!operation_ready(db, players[i], name)) {
+            continue;
+        }
+        created[i] = create_account(db, players[i], name, hashes[i]);
+        if (created[i] < 0) {
+            break;
+        }
+    }
+    for (int i = 0; i < count; i++) {
+        if (created[i] < 0) {
+            // one failure undoes the whole transaction: nobody was created
+            for (int j = 0; j < count; j++) {
+                created[j] = -1;
+            }
+            return -1;
+        }
+    }
+    if (tx.commit() < 0) {
+        for (int i = 0; i < count; i++) {
+            created[i] = -1;
+        }
+        return -1;
+    }
+    return 0;
+}
+
+int database_find_password(database* db, const player* p, char* out, size_t size)
+{
+    char name[NAME_TEXT_SIZE];
+    if (size == 0 || !operation_ready(db, p, name)) {
+        return -1;
+    }
+    sqlite3* conn = db->db.get();
+    sqlite3_stmt* row = statement(db, DATABASE_LOAD_PLAYER);
+    statement_guard row_guard(row);
+    if (bind_text(conn, row, 1, name) < 0) {
+        return -1;
+    }
+    int rc = sqlite3_step(row);
+    if (rc == SQLITE_DONE) {
+        return database_reset(conn, row) < 0 ? -1 : 0;
+    }
+    if (rc != SQLITE_ROW) {
+        std::fprintf(stderr, "error loading player from database: %s\n", sqlite3_errmsg(conn));
+        return -1;
+    }
+    const auto* stored = reinterpret_cast<const char*>(sqlite3_column_text(row, COL_PASSWORD));
+    if (stored == nullptr || std::strlen(stored) >= size) {
+        database_reset(conn, row);
+        std::fprintf(stderr, "error loading player from database: the stored password is unusable\n");
+        return -1;
+    }
+    std::memcpy(out, stored, std::strlen(stored) + 1);
+    return database_reset(conn, row) < 0 ? -1 : 1;
 }
 
 int database_save_player(database* db, player* p)

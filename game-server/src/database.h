@@ -73,6 +73,24 @@ int database_create_player(database* db, player* p);
 // p->password; login_date is 0 unless the load completed.
 int database_load_player(database* db, player* p);
 
+// The encoded password hash of p's account into out (size bytes): 1 found,
+// 0 no account of that name, -1 on failure.
+int database_find_password(database* db, const player* p, char* out, size_t size);
+
+// Loads p's character once its password was checked elsewhere. With
+// new_hash, a first login: the account is created with that hash and loaded
+// in one transaction (DATABASE_NAME_EXISTS when an account of that name
+// appeared meanwhile; nothing is changed). 0 loaded, -1 on failure (also
+// when the account is gone); login_date is 0 unless the load completed.
+int database_load_checked_player(database* db, player* p, const char* new_hash);
+
+// The accounts of several first logins in one transaction: players[i]'s name
+// with the encoded hashes[i]. created[i]: 1 made, 0 an account of that name
+// exists (nothing changed for it), -1 failed; a failed transaction fails
+// every entry and writes nothing. Returns 0 or -1.
+int database_create_accounts(database* db, player* const* players, const char* const* hashes, int count,
+                             int* created);
+
 // Writes p's character in one transaction: all of it, or on failure (-1)
 // nothing, the previous rows staying as they were. 0 on success.
 int database_save_player(database* db, player* p);

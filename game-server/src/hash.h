@@ -3,8 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-struct hash_params;
+// Argon2 costs found at start-up.
+struct hash_params {
+    uint32_t time_cost = 0;              // passes
+    uint32_t memory_cost = 0;            // KiB
+    uint32_t parallelism = 0;
+};
 
 constexpr size_t PASSWORD_HASH_SIZE = 1024;  // buffer of one encoded hash
 constexpr size_t PASSWORD_HASH_LENGTH = 64;  // bytes of the raw hash

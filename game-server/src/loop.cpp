@@ -176,6 +176,16 @@ int net_recv(player* p)
     return 0;
 }
 
+bool net_peer_closed(const player* p)
+{
+    if (p->sock == -1) {
+        return true;
+    }
+    uint8_t byte;
+    ssize_t got = recv(p->sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 int net_flush(player* p)
 {
     if (p->sock != -1 && p->output_len != p->output_sent) {

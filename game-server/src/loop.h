@@ -35,6 +35,10 @@ int loop_add_player(player* p);
 void loop_set_tick_delay(int32_t ms);
 int32_t loop_tick_delay();
 int net_recv(player* p);
+
+// Whether the peer has closed its side: nothing more will come (bytes not
+// yet read are left where they are). False while the connection is open.
+bool net_peer_closed(const player* p);
 int net_flush(player* p);
 
 // Writes bytes straight to a socket, outside the framed output (the bytes

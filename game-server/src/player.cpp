@@ -94,7 +94,10 @@ player* player_accept(server* s, int sock, const char* address)
     return p;
 }
 
-int player_login(player* p)
+namespace {
+
+// Fresh defaults for a character about to be loaded.
+void set_login_defaults(player* p)
 {
     server* s = p->mob.server;
     for (int i = 0; i < 3; i++) {
@@ -126,14 +129,31 @@ int player_login(player* p)
     p->rpg_class = RPG_CLASS_NONE;
     p->mob.x = static_cast<uint16_t>(s->start_tile_x);
     p->mob.y = static_cast<uint16_t>(s->start_tile_y);
+}
 
-    int result = database_load_player(&s->database, p);
+// The character is in: its combat level and its zone follow.
+int enter_loaded(player* p, int result)
+{
     if (result != 0) {
         return result;
     }
     player_update_combat_level(p);
     player_change_zone(p, 0xFFFF, 0xFFFF);
     return 0;
+}
+
+} // namespace
+
+int player_login(player* p)
+{
+    set_login_defaults(p);
+    return enter_loaded(p, database_load_player(&p->mob.server->database, p));
+}
+
+int player_login_checked(player* p, const char* new_hash)
+{
+    set_login_defaults(p);
+    return enter_loaded(p, database_load_checked_player(&p->mob.server->database, p, new_hash));
 }
 
 void player_cancel_actions(player* p)

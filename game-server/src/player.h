@@ -33,7 +33,9 @@ constexpr uint64_t USERNAME_NONE = ~0ull;    // username until the login succeed
 // Connection states, in order.
 constexpr uint8_t LOGIN_STATE_CONNECTED = 0;
 constexpr uint8_t LOGIN_STATE_LOGGING_IN = 1;
-constexpr uint8_t LOGIN_STATE_LOGGED_IN = 2;
+constexpr uint8_t LOGIN_STATE_CHECKING = 2;   // the block or the password is in the login pool
+constexpr uint8_t LOGIN_STATE_CREATING = 3;   // a first login: its account is made this tick
+constexpr uint8_t LOGIN_STATE_LOGGED_IN = 4;
 
 constexpr uint8_t RPG_CLASS_NONE = 255;      // no design finished yet
 
@@ -83,6 +85,7 @@ struct player {
     uint8_t rank = 0;                    // 0 player, 1 moderator, 2+ administrator
     uint8_t revision = 0;                // client protocol revision
     uint8_t login_state = LOGIN_STATE_CONNECTED;
+    uint64_t login_serial = 0;           // the attempt handed to the login pool; 0 none
 
     // changed flags, read by the send phase
     uint8_t stats_changed = 0;
@@ -241,6 +244,11 @@ player* player_accept(server* s, int sock, const char* address);
 // Fills the login defaults, loads the character from the database and enters
 // its zone. Returns the load's result (0, 3 refused, -1 failure).
 int player_login(player* p);
+
+// player_login for a login whose password the login pool has checked:
+// new_hash is the hash of a first login's new account (none for an existing
+// one). 0, DATABASE_NAME_EXISTS when the new name was taken meanwhile, or -1.
+int player_login_checked(player* p, const char* new_hash);
 
 // Logs the player out when it may leave; when the client asked and it may
 // not, the refusal is sent. May set `removal`.

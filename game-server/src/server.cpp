@@ -148,6 +148,10 @@ int server_main(int argc, char** argv)
     } else {
         std::printf("time = %u, memory = %u\n", s->hash_params.time_cost, s->hash_params.memory_cost);
     }
+    // the checks of logins run beside the world, on threads of their own
+    if (login_pool_start(&s->login_pool, s->hash_params, LOGIN_POOL_THREADS) != 0) {
+        std::printf("warning: no login threads, password checks run in the tick\n");
+    }
 
     // 12. the login key
     if (rsa_init(s) != 0) {
@@ -158,6 +162,7 @@ int server_main(int argc, char** argv)
     // 13. the loop, until a stop is asked for or the wait fails
     std::printf("starting server on address %s port %d\n", s->bind_addr.c_str(), s->port);
     int result = loop_run(s);
+    login_pool_stop(&s->login_pool);
     if (result == LOOP_NO_SOCKETS) {
         return 1;
     }

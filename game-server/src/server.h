@@ -9,6 +9,8 @@
 #include "archive.h"
 #include "config/text.h"
 #include "database.h"
+#include "hash.h"
+#include "login_pool.h"
 #include "protocol/rsa.h"
 #include "sector.h"
 #include "zone.h"
@@ -24,12 +26,6 @@ constexpr int MIN_GOOD_WORDS = 8192;
 constexpr int TICK_LENGTH_MS = 640;
 constexpr int SLOW_TICK_MS = 250;
 
-// Argon2 costs found at start-up.
-struct hash_params {
-    uint32_t time_cost = 0;              // passes
-    uint32_t memory_cost = 0;            // KiB
-    uint32_t parallelism = 0;
-};
 
 struct server {
     std::string name;
@@ -88,6 +84,10 @@ struct server {
     int rsa_long_line = 0;               // settings line of an RSA key that was cut; 0: none
     struct database database;
     struct hash_params hash_params;
+    struct login_pool login_pool;        // password checks of logins in progress
+    uint64_t login_serial = 0;           // last login attempt handed to the pool
+    std::vector<login_result> login_creates; // first logins whose accounts this tick makes
+    int32_t save_round_slot = -1;        // next slot of the periodic save's round; -1: none running
     std::vector<const char*> good_words; // permitted words of the old chat form
     std::vector<char> good_words_text;   // the text the words point into
 };

@@ -11,6 +11,7 @@
 #include "player.h"
 #include "prayer.h"
 #include "protocol/frame.h"
+#include "protocol/login.h"
 #include "protocol/outgoing.h"
 #include "protocol/outgoing_view.h"
 #include "script.h"
@@ -32,6 +33,7 @@ constexpr uint64_t INACTIVITY_TICKS = 40;
 constexpr uint16_t STILL_WARNING_TICKS = 500;
 constexpr uint16_t STILL_LOGOUT_TICKS = 600;
 constexpr uint16_t SAVE_COUNTDOWN_TICKS = 500;
+constexpr int SAVE_ROUND_PER_TICK = 8;       // players the periodic save writes in one tick
 
 // Frees a player flagged for removal; its friends hear it went offline only
 // when it was logged in. The script is told first, so that a conversation
@@ -88,7 +90,7 @@ void process_player(server* s, player* p)
     }
 
     // timed jobs: prayer drain (timer 0), stats, prayer restoration, poison
-    // (timer 4), then the save, so it keeps this tick's changes
+    // (timer 4); the periodic save follows in its own phase
     if (s->world_timers[WORLD_TIMER_DRAIN] == 0) {
         player_drain_prayer(p);
     }
@@ -100,9 +102,6 @@ void process_player(server* s, player* p)
     }
     if (s->world_timers[WORLD_TIMER_POISON] == 0 && player_is_logged_in(p)) {
         player_process_poison(p);
-    }
-    if (s->world_timers[WORLD_TIMER_SAVE] == 0) {
-        player_save(p);
     }
 
     if (p->skull_timer != 0) {
@@ -121,6 +120,31 @@ void process_player(server* s, player* p)
 }
 
 // Everything a logged-in player's client must hear this tick, then one flush.
+// The periodic save of every player (timer 3) is spread over the ticks that
+// follow it: a round walks the slots in order, saving at most
+// SAVE_ROUND_PER_TICK players a tick, so a full world never stalls one tick
+// with a thousand database writes. Each player is saved once per round.
+void save_round_step(server* s)
+{
+    if (s->world_timers[WORLD_TIMER_SAVE] == 0) {
+        s->save_round_slot = 0;  // a round still running starts over from the first slot
+    }
+    if (s->save_round_slot < 0) {
+        return;
+    }
+    int saved = 0;
+    while (s->save_round_slot < s->player_high_water && saved < SAVE_ROUND_PER_TICK) {
+        player* p = s->players[s->save_round_slot++];
+        if (p != nullptr && !p->removal && p->login_date != 0) {
+            player_save(p);
+            saved++;
+        }
+    }
+    if (s->save_round_slot >= s->player_high_water) {
+        s->save_round_slot = -1;
+    }
+}
+
 void send_player(player* p)
 {
     if (p->world_info_changed) {
@@ -272,6 +296,15 @@ void server_tick(server* s)
         }
         process_player(s, s->players[i]);
     }
+
+    // 6b. logins whose password check came back from the pool finish after
+    //     the players' input, so a new player's first messages leave in this
+    //     tick's send phase
+    login_finish_checks(s);
+
+    // 6c. the periodic save, a few players a tick: after the rules, so each
+    //     save keeps this tick's changes
+    save_round_step(s);
 
     // 7. send phase: after every rule of the tick, so each client hears the
     //    tick's final state once

@@ -12,6 +12,7 @@
 
 #include "codec.h"
 #include "database.h"
+#include "hash.h"
 #include "player.h"
 #include "server.h"
 #include "tempdir.h"
@@ -230,6 +231,40 @@ TEST_F(DatabaseTest, FirstLoginCreatesTheAccountAndLoadsItsDefaults)
     auto again = make_player("NEW HERO");
     EXPECT_EQ(database_create_player(&db_, again.get()), DATABASE_NAME_EXISTS);
     EXPECT_EQ(again->password[0], '\0');
+    EXPECT_EQ(db.one("SELECT count(*) FROM players"), "1");
+}
+
+TEST_F(DatabaseTest, LoginsCheckedElsewhereFindTheHashThenLoad)
+{
+    // no account yet: nothing found, and a first login creates it from the
+    // hash made for it, loading the new row in the same transaction
+    char stored[PASSWORD_HASH_SIZE];
+    auto fresh = make_player("Pooled One");
+    EXPECT_EQ(database_find_password(&db_, fresh.get(), stored, sizeof(stored)), 0);
+    char hash[PASSWORD_HASH_SIZE];
+    ASSERT_EQ(password_hash(&g_server.hash_params, "somesaltsomesalt", PASSWORD, hash, sizeof(hash)), 0);
+    ASSERT_EQ(database_load_checked_player(&db_, fresh.get(), hash), 0);
+    EXPECT_EQ(fresh->rpg_class, 255);
+    EXPECT_EQ(fresh->mob.stat_base[SKILL_HITS], 10);
+
+    // now the stored hash is found, it verifies the password, and a checked
+    // load of the existing account needs no password at all
+    auto again = make_player("POOLED ONE", "");
+    ASSERT_EQ(database_find_password(&db_, again.get(), stored, sizeof(stored)), 1);
+    EXPECT_EQ(password_verify(&g_server.hash_params, stored, PASSWORD), 0);
+    EXPECT_EQ(database_load_checked_player(&db_, again.get(), nullptr), 0);
+    login("pooled one");
+
+    // a second newcomer of the name is refused and changes nothing
+    auto racer = make_player("Pooled One");
+    EXPECT_EQ(database_load_checked_player(&db_, racer.get(), hash), DATABASE_NAME_EXISTS);
+    EXPECT_EQ(racer->login_date, 0u);
+    peek db = open_peek();
+    EXPECT_EQ(db.one("SELECT count(*) FROM players"), "1");
+
+    // a checked load of a name without an account fails: it never creates one
+    auto ghost = make_player("Nobody Here");
+    EXPECT_EQ(database_load_checked_player(&db_, ghost.get(), nullptr), -1);
     EXPECT_EQ(db.one("SELECT count(*) FROM players"), "1");
 }
 

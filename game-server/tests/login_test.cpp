@@ -3,7 +3,9 @@
 // world in a temporary folder for each group of settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -262,6 +264,52 @@ TEST_F(LoginTest, NameAlreadyOnline)
     EXPECT_EQ(reg->register_old(name_of("holder"), PASSWORD), 4);
     // The first connection still plays.
     log_out(first.get(), 203);
+}
+
+TEST_F(LoginTest, ChecksRunBesideTheWorldAndFinishInOrder)
+{
+    // Two newcomers of one name at once: both pass the first look (neither
+    // plays yet), the first check back plays, the other hears the name is in use.
+    for (const char* name : {"Twin Start", "Holder"}) {
+        std::vector<std::unique_ptr<test_client>> clients;
+        for (int i = 0; i < 2; i++) {
+            clients.push_back(w_->client());
+            ASSERT_TRUE(clients.back()->session_request());
+        }
+        int codes[2] = {-1, -1};
+        std::thread other([&] { codes[1] = clients[1]->login_new(name, PASSWORD); });
+        codes[0] = clients[0]->login_new(name, PASSWORD);
+        other.join();
+        std::sort(codes, codes + 2);
+        EXPECT_EQ(codes[0], 0) << name;
+        EXPECT_EQ(codes[1], 4) << name;
+        for (auto& c : clients) {
+            if (c->cipher_on()) {
+                c->send(cli(203, OP_CLI_LOGOUT));
+            }
+        }
+        for (auto& c : clients) {
+            c->wait_closed();
+        }
+    }
+    EXPECT_EQ(w_->query("SELECT count(*) FROM players WHERE username = 'Twin Start'"), "1\n");
+
+    // A newcomer who leaves while its check runs never enters the world and
+    // leaves no account behind: the next one of that name makes it anew.
+    {
+        auto leaver = w_->client();
+        ASSERT_TRUE(leaver->session_request());
+        std::thread send([&] { leaver->login_new("Quick Leaver", "firstpass", 203, nullptr, 1); });
+        send.join();
+        leaver->close();
+    }
+    auto next = w_->client();
+    ASSERT_TRUE(next->session_request());
+    EXPECT_EQ(next->login_new("Quick Leaver", "secondpass"), 0);
+    log_out(next.get(), 203);
+    auto back = w_->client();
+    ASSERT_TRUE(back->session_request());
+    EXPECT_EQ(back->login_new("Quick Leaver", "firstpass"), 3);
 }
 
 TEST_F(LoginTest, ReplayedOrForeignBlockIsRejected)

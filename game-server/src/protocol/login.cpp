@@ -4,17 +4,20 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "buffer.h"
 #include "codec.h"
 #include "database.h"
 #include "inventory.h"
+#include "login_pool.h"
 #include "loop.h"
 #include "player.h"
 #include "protocol/isaac.h"
 #include "protocol/outgoing.h"
 #include "protocol/rsa.h"
 #include "server.h"
+#include "util.h"
 #include "zone.h"
 
 namespace {
@@ -103,9 +106,10 @@ bool claim_name(player* p, uint64_t name)
     return true;
 }
 
-// Reads the newer layout (one block with the seeds, name and password) and
-// turns the cipher on. 0, or -1 with the connection refused.
-int parse_login_protocol203(player* p, const uint8_t* msg, size_t len)
+// Reads the header of a newer login (revision, block length) into p and
+// points *block at the encrypted block. Its length, or -1 with the
+// connection dropped.
+int read_header_203(player* p, const uint8_t* msg, size_t len, const uint8_t** block)
 {
     uint16_t revision;
     uint8_t unused;
@@ -118,22 +122,26 @@ int parse_login_protocol203(player* p, const uint8_t* msg, size_t len)
     }
     p->revision = static_cast<uint8_t>(revision);
     std::printf("got protocol rev %d\n", revision);
+    *block = msg + NEW_MSG_BLOCK;
+    return block_len;
+}
 
-    uint8_t block[LOGIN_BLOCK_MAX] = {};
-    int n = decrypt_block(msg + NEW_MSG_BLOCK, block_len, block);
+// Reads an opened newer block (n bytes, or -1 when it did not open): the
+// seeds, which turn the cipher on, then the name and the password. 0, or -1
+// with the connection refused. The caller wipes the block.
+int read_block_203(player* p, const uint8_t* block, int n)
+{
     if (n < 0) {
         drop(p);
         return -1;
     }
     if (n < 1 || block[0] != LOGIN_BLOCK_MAGIC) {
-        explicit_bzero(block, sizeof(block));
         refuse(p, LOGIN_BAD_BLOCK);
         return -1;
     }
     uint32_t seeds[4];
     for (int i = 0; i < 4; i++) {
         if (buf_getu32(block, NEW_BLOCK_SEEDS + 4 * i, static_cast<size_t>(n), &seeds[i]) < 0) {
-            explicit_bzero(block, sizeof(block));
             drop(p);
             return -1;
         }
@@ -141,7 +149,6 @@ int parse_login_protocol203(player* p, const uint8_t* msg, size_t len)
     // The client folds the bytes this connection was sent into seeds 2 and 3:
     // a block recorded on another connection cannot log in here.
     if (seeds[2] != login_session_word(p) || seeds[3] != 0) {
-        explicit_bzero(block, sizeof(block));
         refuse(p, LOGIN_SESSION_REJECTED);
         return -1;
     }
@@ -160,7 +167,6 @@ int parse_login_protocol203(player* p, const uint8_t* msg, size_t len)
     bool ok = buf_getu32(block, NEW_BLOCK_UNUSED, static_cast<size_t>(n), &unused_word) == 0 &&
               read_text(block, n, NEW_BLOCK_NAME, LOGIN_TEXT_MAX, name_text) &&
               read_text(block, n, NEW_BLOCK_PASSWORD, LOGIN_TEXT_MAX, password);
-    explicit_bzero(block, sizeof(block));
     if (!ok) {
         explicit_bzero(password, sizeof(password));
         drop(p);
@@ -181,12 +187,29 @@ int parse_login_protocol203(player* p, const uint8_t* msg, size_t len)
     return 0;
 }
 
+// Reads the newer layout (one block with the seeds, name and password) and
+// turns the cipher on, opening the block here. 0, or -1 with the connection
+// refused.
+int parse_login_protocol203(player* p, const uint8_t* msg, size_t len)
+{
+    const uint8_t* encrypted = nullptr;
+    int block_len = read_header_203(p, msg, len, &encrypted);
+    if (block_len < 0) {
+        return -1;
+    }
+    uint8_t block[LOGIN_BLOCK_MAX] = {};
+    int n = decrypt_block(encrypted, static_cast<size_t>(block_len), block);
+    int result = read_block_203(p, block, n);
+    explicit_bzero(block, sizeof(block));
+    return result;
+}
+
 // The character is loaded and may play: the after-login messages are queued
 // (they leave in the tick's send phase, scrambled when the cipher is on) and
 // the reply goes out at once.
 void complete_login(player* p)
 {
-    int result = player_login(p);
+    int result = player_login_checked(p, nullptr);
     wipe_password(p);
     int code = LOGIN_OK;
     if (result == -1) {
@@ -237,7 +260,181 @@ void complete_login(player* p)
     net_send_login_reply(p, LOGIN_OK);
 }
 
+// Hands a newer login's block to the login pool to be opened; the login goes
+// on in login_finish_checks.
+void begin_open(player* p, const uint8_t* msg, size_t len)
+{
+    server* s = p->mob.server;
+    const uint8_t* encrypted = nullptr;
+    int block_len = read_header_203(p, msg, len, &encrypted);
+    if (block_len < 0) {
+        return;
+    }
+    if (!s->rsa_key) {
+        drop(p);
+        return;
+    }
+    login_job job;
+    job.kind = login_check::open;
+    job.key = s->rsa_key.get();
+    std::memcpy(job.block, encrypted, static_cast<size_t>(block_len));
+    job.block_len = static_cast<uint8_t>(block_len);
+    job.slot = p->mob.id;
+    job.serial = ++s->login_serial;
+    p->login_serial = job.serial;
+    p->login_state = LOGIN_STATE_CHECKING;
+    login_pool_submit(&s->login_pool, &job);
+}
+
+// Hands the password check to the login pool: against the stored hash of an
+// existing account, or a new hash for a first login. The login goes on in
+// login_finish_checks once the result is back.
+void begin_check(player* p)
+{
+    server* s = p->mob.server;
+    login_job job;
+    int found = database_find_password(&s->database, p, job.stored, sizeof(job.stored));
+    if (found < 0) {
+        refuse(p, LOGIN_DATABASE_ERROR);
+        return;
+    }
+    if (found == 0) {
+        if (s->register_required) {
+            refuse(p, LOGIN_INVALID);
+            return;
+        }
+        job.kind = login_check::create;
+        random_salt(job.salt, sizeof(job.salt));
+    }
+    static_assert(sizeof(job.password) >= sizeof(p->password));
+    std::memcpy(job.password, p->password, strnlen(p->password, sizeof(p->password)));
+    wipe_password(p);
+    job.slot = p->mob.id;
+    job.serial = ++s->login_serial;
+    p->login_serial = job.serial;
+    p->login_state = LOGIN_STATE_CHECKING;
+    login_pool_submit(&s->login_pool, &job);
+}
+
 } // namespace
+
+namespace {
+
+// The player a result belongs to, or none when its connection was taken
+// away or replaced while the check ran.
+player* result_player(server* s, const login_result& r)
+{
+    player* p = r.slot >= 0 && r.slot < MAX_PLAYERS ? s->players[r.slot] : nullptr;
+    if (p == nullptr || p->login_serial != r.serial || p->login_state != LOGIN_STATE_CHECKING ||
+        p->removal) {
+        return nullptr;
+    }
+    return p;
+}
+
+// Two connections of one name may both have been checked: the first to
+// finish plays, the other hears that the name is in use.
+bool name_taken_meanwhile(player* p)
+{
+    if (server_player_online(p->username)) {
+        refuse(p, LOGIN_NAME_ONLINE);
+        return true;
+    }
+    return false;
+}
+
+// The accounts of this tick's first logins, made in one transaction (one
+// write to the disk however many), then loaded and entered one by one.
+void create_and_enter(server* s, std::vector<login_result>& batch)
+{
+    player* players[LOGIN_CREATE_BATCH];
+    const char* hashes[LOGIN_CREATE_BATCH];
+    int created[LOGIN_CREATE_BATCH];
+    int n = 0;
+    for (const login_result& r : batch) {
+        players[n] = s->players[r.slot];
+        hashes[n] = r.hash;
+        n++;
+    }
+    database_create_accounts(&s->database, players, hashes, n, created);
+    for (int i = 0; i < n; i++) {
+        player* p = players[i];
+        if (created[i] < 0) {
+            refuse(p, LOGIN_DATABASE_ERROR);
+        } else if (created[i] == 0) {
+            // another newcomer of the name came first and never gave this
+            // connection's password
+            if (!name_taken_meanwhile(p)) {
+                refuse(p, LOGIN_INVALID);
+            }
+        } else {
+            complete_login(p);
+        }
+    }
+    batch.clear();
+}
+
+} // namespace
+
+void login_finish_checks(server* s)
+{
+    std::vector<login_result>& batch = s->login_creates;
+    login_result r;
+    uint64_t start = 0;
+    for (int n = 0; n < LOGIN_FINISH_PER_TICK && batch.size() < LOGIN_CREATE_BATCH; n++) {
+        // the clock is read only once there is work: an idle tick never looks
+        if (n > 0 && get_time_ms() - start >= LOGIN_FINISH_BUDGET_MS) {
+            break;
+        }
+        if (!login_pool_take(&s->login_pool, &r)) {
+            break;
+        }
+        if (n == 0) {
+            start = get_time_ms();
+        }
+        player* p = result_player(s, r);
+        if (p == nullptr) {
+            explicit_bzero(r.block, sizeof(r.block));
+            continue;
+        }
+        if (net_peer_closed(p)) {
+            explicit_bzero(r.block, sizeof(r.block));
+            drop(p);  // the peer left while its check ran: nobody to log in
+            continue;
+        }
+        if (r.kind == login_check::open) {
+            // the block is open: the name and password in it go to their check
+            int read = read_block_203(p, r.block, r.block_len);
+            explicit_bzero(r.block, sizeof(r.block));
+            if (read == 0) {
+                begin_check(p);
+            }
+            continue;
+        }
+        if (r.status < 0) {
+            if (r.kind == login_check::verify) {
+                std::printf("invalid password\n");
+                refuse(p, LOGIN_INVALID);
+            } else {
+                std::fprintf(stderr, "password hashing failure\n");
+                refuse(p, LOGIN_DATABASE_ERROR);
+            }
+            continue;
+        }
+        if (name_taken_meanwhile(p)) {
+            continue;
+        }
+        if (r.kind == login_check::create) {
+            p->login_state = LOGIN_STATE_CREATING;
+            batch.push_back(r);
+            continue;
+        }
+        complete_login(p);
+    }
+    if (!batch.empty()) {
+        create_and_enter(s, batch);
+    }
+}
 
 void net_send_login_reply(player* p, int code)
 {
@@ -356,7 +553,7 @@ int parse_login_protocol110(player* p, const uint8_t* msg, size_t len)
 
 void login_process(player* p, const uint8_t* msg, size_t len)
 {
-    if (player_is_logged_in(p) || p->removal) {
+    if (player_is_logged_in(p) || p->removal || p->login_state == LOGIN_STATE_CHECKING) {
         return;
     }
     if (p->revision == LOGIN_REVISION_OLD && p->login_state == LOGIN_STATE_CONNECTED) {
@@ -364,7 +561,7 @@ void login_process(player* p, const uint8_t* msg, size_t len)
             drop(p);
             return;
         }
-        complete_login(p);
+        begin_check(p);
         return;
     }
     if (p->revision == LOGIN_REVISION_NEW && p->login_state == LOGIN_STATE_LOGGING_IN) {
@@ -372,10 +569,7 @@ void login_process(player* p, const uint8_t* msg, size_t len)
             refuse(p, LOGIN_DISABLED);
             return;
         }
-        if (parse_login_protocol203(p, msg, len) < 0) {
-            return;
-        }
-        complete_login(p);
+        begin_open(p, msg, len);
         return;
     }
     // Any other combination is a connection whose earlier attempt failed.
@@ -384,7 +578,7 @@ void login_process(player* p, const uint8_t* msg, size_t len)
 
 void login_process_register(player* p, const uint8_t* msg, size_t len)
 {
-    if (player_is_logged_in(p) || p->removal) {
+    if (player_is_logged_in(p) || p->removal || p->login_state == LOGIN_STATE_CHECKING) {
         return;
     }
     if (!g_server.client_registration) {

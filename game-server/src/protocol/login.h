@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct player;
+struct server;
 
 // Reply codes.
 constexpr int LOGIN_OK = 0;
@@ -63,3 +64,9 @@ int parse_login_protocol110(player* p, const uint8_t* msg, size_t len);
 // for removal; a refused connection never becomes logged in.
 void login_process(player* p, const uint8_t* msg, size_t len);
 void login_process_register(player* p, const uint8_t* msg, size_t len);
+
+// The tick's login phase: logins whose password check came back from the
+// pool finish (at most LOGIN_FINISH_PER_TICK a tick, oldest first): the
+// character is loaded, enters the world and the reply goes out, exactly as
+// a login checked on the spot. A result whose connection left is dropped.
+void login_finish_checks(server* s);

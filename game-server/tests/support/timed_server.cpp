@@ -10,6 +10,7 @@
 
 #include "database.h"
 #include "hash.h"
+#include "login_pool.h"
 #include "protocol/opcodes.h"
 #include "protocol/rsa.h"
 #include "sample_world.h"
@@ -41,6 +42,9 @@ bool start_server(const tempdir& dir, const test_rsa_key& key, int port)
     }
     if (password_hash_calibrate(&s->hash_params) != 0) {
         std::printf("hash calibration failed; default costs\n");
+    }
+    if (login_pool_start(&s->login_pool, s->hash_params, LOGIN_POOL_THREADS) != 0) {
+        return false;
     }
     return rsa_init(s) == 0;
 }
@@ -77,6 +81,7 @@ void timed_server::stop()
     if (thread_.joinable()) {
         thread_.join();
     }
+    login_pool_stop(&g_server.login_pool);
 }
 
 std::vector<tick_sample> timed_server::ticks() const
