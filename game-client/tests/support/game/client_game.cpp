@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "game_data.h"
 #include "platform.h"
 #include "utility.h"
 
@@ -79,6 +80,7 @@ client_game::~client_game()
         fenclient_close_application(fen);
         record_.reset();
         utility_set_host(nullptr);
+        game_data_free();
     }
     if (!old_cwd_.empty())
         fs::current_path(old_cwd_);
