@@ -15,6 +15,11 @@
 
 #include "archive.h"
 #include "config/text.h"
+#include "engine_stub.h"
+#include "model.h"
+#include "sector.h"
+#include "surface.h"
+#include "utility.h"
 
 namespace fs = std::filesystem;
 
@@ -547,6 +552,503 @@ TEST(ContentMedia, EveryMediaSpriteTheClientLoadsIsThereWithItsFrames)
     ASSERT_TRUE(media.entry("inv2.dat", &inv2));
     EXPECT_EQ(read_family(inv1, index, 1).cell_w, 197);
     EXPECT_EQ(read_family(inv2, index, 6).cell_w, 245);
+}
+
+// --- through the client's own readers ---
+
+// A surface with room for every slot the tests fill.
+struct reader_surface {
+    surface s;
+    reader_surface()
+    {
+        engine_stub& stub = engine_stub_reset();
+        surface_global_init();
+        surface_new(&s, 64, 64, 4000, &stub.host);
+    }
+    // The colour of cell pixel (x, y) of a slot, or 0 where it is transparent.
+    uint32_t cell_pixel(int slot, int x, int y) const
+    {
+        auto k = size_t(slot);
+        if (s.sprite_translate[k]) {
+            x -= s.sprite_translate_x[k];
+            y -= s.sprite_translate_y[k];
+        }
+        if (x < 0 || y < 0 || x >= s.sprite_width[k] || y >= s.sprite_height[k]) {
+            return 0;
+        }
+        uint8_t i = s.sprite_colours[k][size_t(y * s.sprite_width[k] + x)];
+        if (i == 0) {
+            return 0;
+        }
+        uint32_t c = s.sprite_palette[k][i];
+        return c == 0 ? 1 : c;           // black is kept apart from transparent as the TGA reader does
+    }
+};
+
+struct media_entry {
+    const char* name;
+    int frames;                          // packed
+    int columns, rows;                   // TGA sheet
+};
+
+const media_entry MEDIA[] = {
+    {"inv1", 1, 1, 1},      {"inv2", 6, 1, 6},    {"bubble", 1, 1, 1},   {"duskhaven", 1, 1, 1},
+    {"splat", 3, 3, 1},     {"icon", 8, 4, 2},    {"hbar", 1, 1, 1},     {"hbar2", 1, 1, 1},
+    {"compass", 1, 1, 1},   {"buttons", 2, 1, 2}, {"scrollbar", 2, 2, 1}, {"corners", 4, 4, 1},
+    {"arrows", 2, 2, 1},    {"projectile", 4, 3, 1}, {"objects1", 30, 10, 3}, {"objects2", 18, 10, 3},
+};
+
+TEST(ContentMedia, PackedAndTgaFormsGiveTheSameFramesToTheClientsReaders)
+{
+    archive media(sample_out() / "media33.tvk");
+    archive tga(sample_out() / "media27.tvk");
+    ASSERT_TRUE(media.ok && tga.ok);
+    std::vector<uint8_t> index;
+    ASSERT_TRUE(media.entry("index.dat", &index));
+    reader_surface r;
+    for (const media_entry& m : MEDIA) {
+        SCOPED_TRACE(m.name);
+        std::vector<uint8_t> packed, sheet;
+        ASSERT_TRUE(media.entry((std::string(m.name) + ".dat").c_str(), &packed));
+        ASSERT_TRUE(tga.entry((std::string(m.name) + ".tga").c_str(), &sheet));
+        ASSERT_EQ(surface_parse_sprite(&r.s, 0, packed.data(), packed.size(), index.data(), index.size(), m.frames), 0);
+        ASSERT_EQ(surface_parse_sprite_tga(&r.s, 100, sheet.data(), sheet.size(), m.columns, m.rows), 0);
+        int tga_frames = std::min(m.frames, m.columns * m.rows);
+        for (int k = 0; k < tga_frames; k++) {
+            ASSERT_EQ(r.s.sprite_width_full[size_t(k)], r.s.sprite_width_full[size_t(100 + k)]) << k;
+            ASSERT_EQ(r.s.sprite_height_full[size_t(k)], r.s.sprite_height_full[size_t(100 + k)]) << k;
+            int differ = 0, drawn = 0;
+            for (int y = 0; y < r.s.sprite_height_full[size_t(k)]; y++) {
+                for (int x = 0; x < r.s.sprite_width_full[size_t(k)]; x++) {
+                    uint32_t a = r.cell_pixel(k, x, y), b = r.cell_pixel(100 + k, x, y);
+                    differ += a != b;
+                    drawn += a != 0;
+                }
+            }
+            EXPECT_EQ(differ, 0) << "frame " << k;
+            if (m.name != std::string("projectile") || k < 3) {
+                EXPECT_GT(drawn, 0) << "frame " << k << " is empty";
+            }
+        }
+    }
+}
+
+TEST(ContentMedia, TgaTypesOneAndNineGiveEqualSlots)
+{
+    std::vector<uint8_t> t1 = read_file(sample_out() / "tests/picture-type1.tga");
+    std::vector<uint8_t> t9 = read_file(sample_out() / "tests/picture-type9.tga");
+    ASSERT_EQ(t1[2], 1);
+    ASSERT_EQ(t9[2], 9);
+    EXPECT_LT(t9.size(), t1.size());     // the runs pay
+    reader_surface r;
+    ASSERT_EQ(surface_parse_sprite_tga(&r.s, 1, t1.data(), t1.size(), 1, 1), 0);
+    ASSERT_EQ(surface_parse_sprite_tga(&r.s, 2, t9.data(), t9.size(), 1, 1), 0);
+    EXPECT_EQ(r.s.sprite_width[1], 40);
+    EXPECT_EQ(r.s.sprite_height[1], 24);
+    EXPECT_EQ(r.s.sprite_colours[1], r.s.sprite_colours[2]);
+    EXPECT_EQ(r.s.sprite_palette[1], r.s.sprite_palette[2]);
+    // the top rows were drawn dark blue: the rows are stored bottom-up
+    EXPECT_EQ(r.cell_pixel(1, 5, 0), 0x203040u);
+    EXPECT_EQ(r.cell_pixel(1, 5, 23), 0u);
+}
+
+TEST(ContentFiles, TheReadersRefuseEveryBadFile)
+{
+    reader_surface r;
+    fs::path t = sample_out() / "tests";
+    for (const char* name : {"tga-colour-map-type.tga", "tga-image-type.tga", "tga-map-start.tga",
+                             "tga-map-depth.tga", "tga-x-origin.tga", "tga-y-origin.tga", "tga-bits.tga",
+                             "tga-short-map.tga"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> b = read_file(t / name);
+        ASSERT_FALSE(b.empty());
+        EXPECT_EQ(surface_parse_sprite_tga(&r.s, 5, b.data(), b.size(), 1, 1), -1);
+    }
+    archive pack(t / "pack-offset-past-index.tvk");
+    ASSERT_TRUE(pack.ok);
+    std::vector<uint8_t> pixels, index;
+    ASSERT_TRUE(pack.entry("box.dat", &pixels));
+    ASSERT_TRUE(pack.entry("index.dat", &index));
+    EXPECT_EQ(surface_parse_sprite(&r.s, 6, pixels.data(), pixels.size(), index.data(), index.size(), 1), -1);
+    pixels[0] = 0;                       // the same entry pointing at its record reads
+    EXPECT_EQ(surface_parse_sprite(&r.s, 6, pixels.data(), pixels.size(), index.data(), index.size(), 1), 0);
+
+    static std::vector<uint8_t> font = read_file(t / "font-ink-past-blob.tf");
+    EXPECT_EQ(surface_set_font(font.data(), 20, font.size()), -1);
+
+    std::vector<uint8_t> sleep = read_file(t / "sleep-run-past-row.bin");
+    ASSERT_EQ(sleep[0], 117);
+    EXPECT_EQ(surface_parse_sleep_sprite(&r.s, 7, sleep.data(), sleep.size()), -1);
+
+    for (const char* name : {"archive-truncated.tvk", "archive-entry-past-body.tvk", "archive-directory-past-body.tvk"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> b = read_file(t / name);
+        tvk_archive a;
+        bool whole = tvk_read_memory(b, &a) == 0;
+        tvk_entry e;
+        EXPECT_FALSE(whole && tvk_find_entry(&a, "b.dat", &e) == 0 && tvk_unpack_entry(&e) == 0);
+        if (whole) {
+            // the client's lookup, told the body's length, finds no such entry
+            EXPECT_EQ(get_data_file_length("b.dat", a.data.data(), a.data.size()), 0u);
+        }
+    }
+}
+
+TEST(ContentFonts, TheClientTakesAllEightFonts)
+{
+    archive lib(sample_out() / "tovik.tvk");
+    ASSERT_TRUE(lib.ok);
+    static std::vector<uint8_t> blobs[8];
+    const char* names[8] = {"h11p.tf", "h12b.tf", "h12p.tf", "h13b.tf", "h14b.tf", "h16b.tf", "h20b.tf", "h24b.tf"};
+    reader_surface r;
+    for (int f = 0; f < 8; f++) {
+        ASSERT_TRUE(lib.entry(names[f], &blobs[f]));
+        EXPECT_EQ(surface_set_font(blobs[f].data(), f, blobs[f].size()), f) << names[f];
+    }
+    // sizes grow with the slot, and the line height the record carries is the drawer's
+    for (int f = 1; f < 8; f++) {
+        EXPECT_GE(surface_text_width("Duskhaven", f), surface_text_width("Duskhaven", f - 1)) << names[f];
+        EXPECT_EQ(surface_font_line_height(f), blobs[f][8] - 1);
+    }
+    std::vector<uint8_t> logo;
+    ASSERT_TRUE(lib.entry("logo.tga", &logo));
+    EXPECT_EQ(surface_parse_sprite_tga(&r.s, 3999, logo.data(), logo.size(), 1, 1), 0);
+}
+
+// --- animations ---
+
+TEST(ContentEntities, EveryAnimationHasItsFramesInBothArchives)
+{
+    archive packed(sample_out() / "entity13.tvk");
+    archive tga(sample_out() / "entity8.tvk");
+    archive members(sample_out() / "entity13.mem");
+    ASSERT_TRUE(packed.ok && tga.ok && members.ok);
+    std::vector<uint8_t> index, members_index;
+    ASSERT_TRUE(packed.entry("index.dat", &index));
+    ASSERT_TRUE(members.entry("index.dat", &members_index));
+    EXPECT_LE(index.size(), 65535u);
+    std::ifstream in(DHC_SOURCE_DIR "/world/config/entity.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    std::vector<entity_config> entities;
+    ASSERT_EQ(config_read_entities(text.data(), text.size(), &entities), 0);
+    reader_surface r;
+    for (const entity_config& e : entities) {
+        SCOPED_TRACE(e.name);
+        std::vector<uint8_t> walk, strike;
+        ASSERT_TRUE(packed.entry((std::string(e.name) + ".dat").c_str(), &walk));
+        ASSERT_EQ(surface_parse_sprite(&r.s, 0, walk.data(), walk.size(), index.data(), index.size(), 15), 0);
+        // every one is an animation of the people: all of them strike
+        ASSERT_TRUE(packed.entry((std::string(e.name) + "a.dat").c_str(), &strike));
+        ASSERT_EQ(surface_parse_sprite(&r.s, 15, strike.data(), strike.size(), index.data(), index.size(), 3), 0);
+        for (int k = 0; k < 18; k++) {
+            EXPECT_EQ(r.s.sprite_width_full[size_t(k)], 64) << k;
+            if (k < 9 || k >= 15) {      // seen from behind, an amulet may hide
+                EXPECT_GT(r.s.sprite_width[size_t(k)] * r.s.sprite_height[size_t(k)], 1) << "frame " << k << " is empty";
+            }
+        }
+    }
+    const char* tga_names[14] = {"camel", "bat",    "battleaxe", "bear",  "fbody1",       "fhead1", "fplatemailtop",
+                                 "head1", "head2", "head3",     "head4", "platemailtop", "staff",  "body1"};
+    for (const char* name : tga_names) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> sheet;
+        ASSERT_TRUE(tga.entry((std::string(name) + ".tga").c_str(), &sheet));
+        ASSERT_EQ(surface_parse_sprite_tga(&r.s, 0, sheet.data(), sheet.size(), 15, 1), 0);
+        EXPECT_EQ(r.s.sprite_width[0], 64);
+        EXPECT_EQ(r.s.sprite_height[0], 102);
+    }
+    // a TGA animation and its packed twin draw the same figure
+    std::vector<uint8_t> sheet, walk;
+    ASSERT_TRUE(tga.entry("head1.tga", &sheet));
+    ASSERT_TRUE(packed.entry("head1.dat", &walk));
+    ASSERT_EQ(surface_parse_sprite_tga(&r.s, 100, sheet.data(), sheet.size(), 15, 1), 0);
+    ASSERT_EQ(surface_parse_sprite(&r.s, 0, walk.data(), walk.size(), index.data(), index.size(), 15), 0);
+    int differ = 0;
+    for (int k = 0; k < 15; k++) {
+        for (int y = 0; y < 102; y++) {
+            for (int x = 0; x < 64; x++) {
+                differ += r.cell_pixel(k, x, y) != r.cell_pixel(100 + k, x, y);
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+// --- textures ---
+
+TEST(ContentTextures, EveryTextureIsASquareOfItsSizeAndSomeHaveHoles)
+{
+    archive tex(sample_out() / "textures17.tvk");
+    archive cfg(sample_out() / "config55.tvk");
+    ASSERT_TRUE(tex.ok && cfg.ok);
+    std::vector<uint8_t> index, strings;
+    ASSERT_TRUE(tex.entry("index.dat", &index));
+    ASSERT_TRUE(cfg.entry("string.dat", &strings));
+    // the texture names follow the item and NPC texts in string.dat
+    std::ifstream in(DHC_SOURCE_DIR "/world/client/definitions.txt");
+    std::string line;
+    std::vector<std::string> names;
+    while (std::getline(in, line)) {
+        if (line.rfind("texture ", 0) == 0) {
+            names.push_back(line.substr(8, line.find(' ', 8) - 8));
+        }
+    }
+    ASSERT_GE(names.size(), 18u);
+    reader_surface r;
+    int small = 0, large = 0, holed = 0;
+    for (const std::string& n : names) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> e;
+        ASSERT_TRUE(tex.entry((n + ".dat").c_str(), &e));
+        ASSERT_EQ(surface_parse_sprite(&r.s, 3210, e.data(), e.size(), index.data(), index.size(), 1), 0);
+        int w = r.s.sprite_width_full[3210];
+        EXPECT_EQ(w, r.s.sprite_height_full[3210]);
+        EXPECT_TRUE(w == 64 || w == 128);
+        small += w == 64;
+        large += w == 128;
+        bool hole = false;
+        for (int y = 0; y < w && !hole; y++) {
+            for (int x = 0; x < w && !hole; x++) {
+                hole = r.cell_pixel(3210, x, y) == 0;
+            }
+        }
+        holed += hole;
+        EXPECT_NE(std::search(strings.begin(), strings.end(), n.begin(), n.end()), strings.end());
+    }
+    EXPECT_GE(small, 8);
+    EXPECT_GE(large, 1);
+    EXPECT_GE(holed, 1);
+}
+
+// --- models ---
+
+TEST(ContentModels, EveryModelTheWorldNamesIsStoredAndReads)
+{
+    archive models(sample_out() / "models16.tvk");
+    ASSERT_TRUE(models.ok);
+    std::ifstream in(DHC_SOURCE_DIR "/world/config/location.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    std::vector<loc_config> locs;
+    ASSERT_EQ(config_read_locs(text.data(), text.size(), &locs), 0);
+    std::vector<std::string> names;
+    for (const loc_config& l : locs) {
+        names.push_back(l.model);
+    }
+    for (const char* n : {"torcha2", "torcha3", "torcha4", "skulltorcha2", "skulltorcha3", "skulltorcha4", "firea2",
+                          "firea3", "fireplacea2", "fireplacea3", "firespell2", "firespell3", "lightning2",
+                          "lightning3", "clawspell2", "clawspell3", "clawspell4", "clawspell5", "spellcharge2",
+                          "spellcharge3"}) {
+        names.push_back(n);
+    }
+    engine_stub_reset();
+    for (const std::string& n : names) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> b;
+        bool stored = false;
+        ASSERT_TRUE(models.entry((n + ".ob3").c_str(), &b, &stored));
+        EXPECT_TRUE(stored) << "the client reads models where they lie";
+        game_model m;
+        EXPECT_EQ(game_model_from_ob3(&m, b.data(), b.size()), 0);
+        EXPECT_GT(m.vertex_count, 3);
+        EXPECT_GT(m.face_count, 0);
+    }
+}
+
+TEST(ContentModels, VertexNumbersAreBytesBelow256VerticesAndShortsFrom256)
+{
+    engine_stub_reset();
+    for (int v : {255, 256}) {
+        SCOPED_TRACE(v);
+        std::vector<uint8_t> b = read_file(sample_out() / ("tests/model-" + std::to_string(v) + ".ob3"));
+        int sides = v / 2;
+        // counts, three coordinate arrays, face sizes, two fills, shading, then the numbers
+        size_t numbers = 4 + size_t(6 * v) + size_t(6 * sides);
+        ASSERT_EQ(b.size(), numbers + size_t(sides * 4) * (v < 256 ? 1 : 2));
+        game_model m;
+        ASSERT_EQ(game_model_from_ob3(&m, b.data(), b.size()), 0);
+        EXPECT_EQ(m.vertex_count, v);
+        ASSERT_EQ(m.face_count, sides);
+        for (int k = 0; k < sides; k++) {
+            int j = (k + 1) % sides;
+            ASSERT_EQ(m.face_vertex_count[k], 4);
+            EXPECT_EQ(m.face_vertices[k][0], 2 * k);
+            EXPECT_EQ(m.face_vertices[k][1], 2 * j);
+            EXPECT_EQ(m.face_vertices[k][2], 2 * j + 1);
+            EXPECT_EQ(m.face_vertices[k][3], 2 * k + 1);
+            EXPECT_EQ(m.face_fill_front[k], -1 - k);
+            EXPECT_EQ(m.face_fill_back[k], 32767);
+        }
+    }
+}
+
+// --- sounds ---
+
+// The names the server's rules and the sample script send as sounds.
+std::vector<std::string> sounds_played()
+{
+    std::vector<std::string> out = {"prayeron", "prayeroff"};   // the client's own
+    std::vector<fs::path> files = {DHC_SOURCE_DIR "/world/lua/script.lua"};
+    for (const auto& e : fs::directory_iterator(DHC_SOURCE_DIR "/game-server/src")) {
+        if (e.path().extension() == ".cpp") {
+            files.push_back(e.path());
+        }
+    }
+    for (const fs::path& f : files) {
+        std::ifstream in(f);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string t = ss.str();
+        for (const char* call : {"player_send_sound(", "playsound(", "return hit ? \""}) {
+            for (size_t p = t.find(call); p != std::string::npos; p = t.find(call, p + 1)) {
+                size_t end = t.find_first_of(";\n", p);
+                std::string stmt = t.substr(p, end - p);
+                for (size_t q = stmt.find('"'); q != std::string::npos; q = stmt.find('"', q + 1)) {
+                    size_t close = stmt.find('"', q + 1);
+                    if (close == std::string::npos) {
+                        break;
+                    }
+                    std::string name = stmt.substr(q + 1, close - q - 1);
+                    if (!name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") == std::string::npos) {
+                        out.push_back(name);
+                    }
+                    q = close;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+TEST(ContentSounds, EverySoundTheGamePlaysIsThereAsMuLaw)
+{
+    archive sounds(sample_out() / "sounds1.mem");
+    ASSERT_TRUE(sounds.ok);
+    std::vector<std::string> names = sounds_played();
+    EXPECT_GE(names.size(), 20u);
+    for (const std::string& n : {std::string("combat3b"), std::string("opendoor"), std::string("advance")}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n << " not found in the sources";
+    }
+    for (const std::string& n : names) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> b;
+        ASSERT_TRUE(sounds.entry((n + ".pcm").c_str(), &b));
+        ASSERT_GT(b.size(), 0u);
+        EXPECT_LE(b.size(), 51200u);
+        std::vector<int16_t> pcm(b.size());
+        ulaw_decode(b.size(), b.data(), pcm.data());
+        int peak = 0;
+        for (int16_t v : pcm) {
+            peak = std::max(peak, std::abs(int(v)));
+        }
+        EXPECT_GT(peak, 4000) << "audible";
+        EXPECT_LT(std::abs(int(pcm.front())), 2000) << "starts softly";
+    }
+}
+
+// --- map sources ---
+
+std::vector<sector_tile> read_sector(const fs::path& p)
+{
+    std::vector<uint8_t> b = read_file(p);
+    std::vector<sector_tile> t(SECTOR_TILES);
+    EXPECT_EQ(map_read_sector_tiles(std::span<sector_tile, SECTOR_TILES>(t.data(), SECTOR_TILES), b.data(), b.size()), 0);
+    return t;
+}
+
+TEST(ContentMaps, ReliefAndColourPatchesAddUpToTheirHeights)
+{
+    temp_dir d;
+    d.write("a.txt",
+            "sector 0 50 50\n"
+            "height 24\n"
+            "colour 40\n"
+            "height 30 10 10 12 12\n"
+            "hill 40 30 30 5\n"
+            "hill -100 40 40 3\n"       // a hollow cut off at height 0
+            "colour 60 0 0 1 1\n");
+    int s = std::system(("'" DHC_BINARY_DIR "/sector-build' --client -o '" + d.str() + "' '" + (d.path / "a.txt").string() +
+                         "' >/dev/null")
+                            .c_str());
+    ASSERT_EQ(s, 0);
+    std::vector<sector_tile> t = read_sector(d.path / "m05050.tm");
+    // the client sums the stored differences in file order
+    std::vector<int> h(SECTOR_TILES), c(SECTOR_TILES);
+    int sh = 0, sc = 0;
+    for (int k = 0; k < SECTOR_TILES; k++) {
+        sh = (sh + t[size_t(k)].height) & 255;
+        sc = (sc + t[size_t(k)].colour) & 255;
+        h[size_t(k)] = sh;
+        c[size_t(k)] = sc;
+    }
+    auto at = [](int i, int j) { return size_t(i * 48 + j); };
+    EXPECT_EQ(h[at(0, 0)], 24);
+    EXPECT_EQ(h[at(47, 47)], 24);
+    EXPECT_EQ(h[at(11, 11)], 30);
+    EXPECT_EQ(h[at(30, 30)], 64);        // the hill's top
+    EXPECT_GT(h[at(32, 30)], 24);
+    EXPECT_LT(h[at(32, 30)], 64);
+    EXPECT_EQ(h[at(35, 30)], 24);        // its foot
+    EXPECT_EQ(h[at(40, 40)], 0);
+    EXPECT_EQ(c[at(1, 1)], 60);
+    EXPECT_EQ(c[at(2, 2)], 40);
+}
+
+TEST(ContentMaps, TheClientsLimitsAreRefusedWithFileAndLine)
+{
+    struct bad {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"floor 127 1 1\n", "a.txt:2: floor 127 is outside 0..126"},
+        {"roof 128 1 1\n", "a.txt:2: roof 128 is outside 0..127"},
+        {"item 1 2 2 128\n", "a.txt:2: amount 128 is outside 0..127"},
+        {"object 48102 5 3 1\n", "a.txt:2: loc value 48102 is placed as another loc"},
+        {"object 60000 5 3\n", "a.txt:2: object value 60000 is one the client does not place"},
+        {"object 12000 5 3\n", "a.txt:2: object value 12000"},
+        {"object 48001 5 3 200\n", "a.txt:2: direction 200 is outside 0..127"},
+        {"loc 12000 5 3\n", "a.txt:2: object value 60001"},
+        {"diag 11999 4 4 2\n", "a.txt:2: bound 11999 is outside 0..11998"},
+        {"hill 10 4 4 0\n", "a.txt:2: radius 0 is outside 1..96"},
+        {"height 256 1 1\n", "a.txt:2: height 256 is outside 0..255"},
+        {"colour 5 1 1 2\n", "a.txt:2: wrong number of values"},
+    };
+    for (const bad& c : cases) {
+        SCOPED_TRACE(c.line);
+        temp_dir d;
+        d.write("a.txt", std::string("sector 0 50 50\n") + c.line);
+        std::string cmd = "'" DHC_BINARY_DIR "/sector-build' --client -o '" + d.str() + "' '" +
+                          (d.path / "a.txt").string() + "' 2>'" + (d.path / "err").string() + "' >/dev/null";
+        int s = std::system(cmd.c_str());
+        EXPECT_NE(s, 0);
+        std::ifstream e(d.path / "err");
+        std::stringstream ss;
+        ss << e.rdbuf();
+        EXPECT_NE(ss.str().find(c.message), std::string::npos) << ss.str();
+        EXPECT_FALSE(fs::exists(d.path / "m05050.tm"));
+    }
+    // without --client the server's own wider limits hold
+    temp_dir d;
+    d.write("a.txt", "sector 0 50 50\nobject 48102 5 3 1\nitem 1 2 2 200\n");
+    std::string cmd = "'" DHC_BINARY_DIR "/sector-build' -o '" + d.str() + "' '" + (d.path / "a.txt").string() + "' >/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(ContentMaps, TheSampleMapKeepsTheClientsLimits)
+{
+    temp_dir d;
+    std::string cmd = "'" DHC_BINARY_DIR "/sector-build' --client -o '" + d.str() + "'";
+    for (const auto& e : fs::directory_iterator(DHC_SOURCE_DIR "/world/maps")) {
+        cmd += " '" + e.path().string() + "'";
+    }
+    ASSERT_EQ(std::system((cmd + " >/dev/null").c_str()), 0);
+    // the four sectors under the login views are there
+    for (const char* n : {"m04949.tm", "m04950.tm", "m05049.tm", "m05050.tm"}) {
+        EXPECT_TRUE(fs::exists(d.path / n)) << n;
+    }
 }
 
 } // namespace
