@@ -6,7 +6,12 @@
 #include "fenclient.h"
 #include "surface.h"
 
-void fenclient_update_game(fenclient*) {}
+// Until the world view exists an in-game step only keeps the connection and
+// reads the server's messages.
+void fenclient_update_game(fenclient* fen)
+{
+    fenclient_handle_packets(fen);
+}
 
 void fenclient_draw_game(fenclient* fen)
 {

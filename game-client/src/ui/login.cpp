@@ -219,7 +219,7 @@ void open_existing_user(fenclient* fen, bool small)
     panel_set_focus(p, fen->control_login_username);
 }
 
-// Takes the typed name and password for the login.
+// Logs in with the typed name and password.
 void start_login(fenclient* fen)
 {
     panel* p = fen->panel_login_existing_user;
@@ -227,6 +227,7 @@ void start_login(fenclient* fen)
                   panel_get_text(p, fen->control_login_username));
     std::snprintf(fen->login_password, sizeof fen->login_password, "%s",
                   panel_get_text(p, fen->control_login_password));
+    fenclient_login(fen, fen->login_username, fen->login_password, 0);
 }
 
 } // namespace

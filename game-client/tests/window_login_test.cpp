@@ -1,0 +1,158 @@
+// The real client program in a real X window (scripts/test runs the tests
+// under xvfb-run): the login screen appears as its reviewed golden shows it,
+// and a person's clicks and keys, sent with xdotool, log a new name in to the
+// sample server. Skipped without a display.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/client_game.h"
+#include "golden.h"
+#include "process.h"
+#include "sample_world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The client program running in a folder of its own, its output in a file.
+class client_process {
+  public:
+    bool start(const fs::path& dir)
+    {
+        log_ = dir / "client.log";
+        pid_ = fork();
+        if (pid_ < 0)
+            return false;
+        if (pid_ == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(127);
+            const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            execl(FENCLIENT_BIN, FENCLIENT_BIN, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return true;
+    }
+    ~client_process()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string log() const
+    {
+        std::ifstream in(log_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool wait_log(const std::string& text, int timeout_ms) const
+    {
+        for (int waited = 0; waited < timeout_ms; waited += 100) {
+            if (log().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    fs::path log_;
+};
+
+std::string run(const std::vector<std::string>& args, int timeout_ms = 20000)
+{
+    process_options o;
+    o.timeout_ms = timeout_ms;
+    const process_result r = process_run(args[0], std::vector<std::string>(args.begin() + 1, args.end()), o);
+    std::string out = r.out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return r.status == 0 ? out : std::string();
+}
+
+// The window's picture as 0x00RRGGBB words.
+bool screenshot(const std::string& window, const fs::path& png, std::vector<uint32_t>* pixels, int* w, int* h)
+{
+    run({"import", "-window", window, "png24:" + png.string()});
+    return golden_read_png(png.string(), pixels, w, h);
+}
+
+// The rows of the login screen below the backdrop: the welcome panel's
+// text and buttons and the bottom bar, the same on every frame.
+constexpr int REGION_TOP = 215;
+constexpr int REGION_HEIGHT = 131;
+
+TEST(WindowLogin, TheLoginScreenAppearsAndANewNameLogsIn)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (scripts/test runs the tests under xvfb-run)";
+    if (run({"xdotool", "version"}).empty() || run({"convert", "-version"}).empty())
+        GTEST_SKIP() << "needs xdotool and imagemagick";
+
+    sample_server server;
+    std::string error;
+    ASSERT_TRUE(server.start(DHC_SOURCE_DIR, DHC_BINARY_DIR, DHC_SERVER_BIN, &error)) << error;
+    const fs::path archives = client_game_archives(&error);
+    ASSERT_FALSE(archives.empty()) << error;
+
+    const fs::path dir = server.dir().path() / "client";
+    fs::create_directories(dir);
+    fs::create_directory_symlink(archives, dir / "cache");
+    std::ofstream(dir / "options.ini") << "members = 0\nversion_maps = 27\n";
+    std::ofstream(dir / "worlds.cfg") << "Test_world 127.0.0.1 " << server.port() << " "
+                                      << server.key().public_exponent << " " << server.key().modulus << "\n";
+
+    client_process client;
+    ASSERT_TRUE(client.start(dir));
+    const std::string window = run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "Duskhaven"}, 30000);
+    ASSERT_FALSE(window.empty()) << client.log();
+
+    // wait for the login screen: the region settles on the golden picture
+    std::vector<uint32_t> pixels;
+    int w = 0;
+    int h = 0;
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!screenshot(window, dir / "shot.png", &pixels, &w, &h) || w != 512 || h != 346)
+            continue;
+        shown = golden_match("window_login_welcome", pixels.data() + REGION_TOP * w, w, REGION_HEIGHT);
+    }
+    ASSERT_TRUE(shown) << client.log();
+
+    // Existing User, then the name and the password, each with Return
+    run({"xdotool", "mousemove", "--window", window, "356", "280", "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    run({"xdotool", "windowfocus", "--sync", window});
+    run({"xdotool", "type", "--delay", "30", "windowtester"});
+    run({"xdotool", "key", "Return"});
+    run({"xdotool", "type", "--delay", "30", "secret99"});
+    run({"xdotool", "key", "Return"});
+
+    EXPECT_TRUE(client.wait_log("Login response: 0", 20000)) << client.log();
+    std::string said = server.output();
+    for (char& c : said)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(said.find("got username windowtester"), std::string::npos) << server.output();
+}
+
+} // namespace
