@@ -30,6 +30,17 @@ protected:
         owned.push_back(std::move(m));
         return owned.back().get();
     }
+    // A triangle whose depth grows along x: z = z0 + 2x.
+    game_model* triangle(const int (&xy)[3][2], int z0, int bias) {
+        auto m = std::make_unique<game_model>();
+        game_model_new_with_flags(m.get(), 3, 1, false, false, true, false, false);
+        for (const auto& p : xy) game_model_add_vertex(m.get(), p[0], p[1], z0 + 2 * p[0]);
+        game_model_add_face(m.get(), 3, face_list({0, 1, 2}), RED, RED);
+        m->depth_bias = static_cast<int16_t>(bias);
+        scene_add_model(sc.get(), m.get());
+        owned.push_back(std::move(m));
+        return owned.back().get();
+    }
     int position(const game_model* m) const {
         for (int i = 0; i < sc->polygon_count; i++) {
             if (sc->polygons[i]->owner_model == m) return i;
@@ -47,6 +58,29 @@ TEST_F(scene_order_test, a_polygon_wholly_beyond_is_drawn_first) {
     ASSERT_EQ(sc->polygon_count, 2);
     EXPECT_EQ(position(q), 0);
     EXPECT_EQ(position(p), 1);
+}
+
+// Depth ranges that interleave and planes that agree leave the outlines to
+// decide: overlapping outlines are reordered, ones apart in overlapping
+// boxes are not.
+TEST_F(scene_order_test, the_outlines_decide_the_last_case) {
+    const int near_half[3][2] = {{-40, -40}, {20, -40}, {-40, 20}};
+    const int far_apart[3][2] = {{40, 40}, {-20, 40}, {40, -20}};
+    const int far_over[3][2] = {{-30, -30}, {30, -30}, {0, 30}};
+    for (bool overlap : {true, false}) {
+        scene_clear(sc.get());
+        owned.clear();
+        game_model* p = triangle(near_half, 600, 2000);
+        game_model* q = triangle(overlap ? far_over : far_apart, 650, 0);
+        scene_render(sc.get());
+        ASSERT_EQ(sc->polygon_count, 2);
+        const scene_polygon* pp = sc->polygons[position(p)];
+        const scene_polygon* qp = sc->polygons[position(q)];
+        EXPECT_LT(pp->depth_min, qp->depth_max);   // nothing decided before the outlines
+        EXPECT_LE(qp->depth_min, pp->depth_max);
+        EXPECT_EQ(scene_polygons_ordered(sc.get(), pp, qp), overlap ? 0 : 1) << overlap;
+        EXPECT_EQ(position(q) < position(p), overlap) << overlap;
+    }
 }
 
 TEST_F(scene_order_test, touching_boxes_and_coplanar_polygons_keep_their_order) {
