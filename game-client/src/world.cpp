@@ -1,6 +1,7 @@
 // The world record, its getters and the ground colour ramp.
 #include "world.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine_services.h"
@@ -174,11 +175,53 @@ void world_forget_unknown_codes()
     logged = {};
 }
 
+namespace {
+
+// Open addressing over the places of the work model's vertices: each slot
+// holds a vertex number + 1, 0 for an empty slot. Twice the model's capacity
+// and a power of two, so probes stay short.
+constexpr int VERTEX_INDEX_SIZE = 1 << 16;
+int32_t vertex_index[VERTEX_INDEX_SIZE];
+
+uint32_t place_hash(int16_t x, int16_t y, int16_t z)
+{
+    uint64_t key = static_cast<uint64_t>(static_cast<uint16_t>(x)) << 32 |
+                   static_cast<uint64_t>(static_cast<uint16_t>(y)) << 16 | static_cast<uint16_t>(z);
+    key *= 0x9E3779B97F4A7C15ull;
+    return static_cast<uint32_t>(key >> 48);
+}
+
+} // namespace
+
+int world_work_vertex(world* w, int x, int y, int z)
+{
+    game_model* m = w->work_model;
+    const auto sx = static_cast<int16_t>(x);
+    const auto sy = static_cast<int16_t>(y);
+    const auto sz = static_cast<int16_t>(z);
+    uint32_t slot = place_hash(sx, sy, sz);
+    for (;; slot = (slot + 1) & (VERTEX_INDEX_SIZE - 1)) {
+        int32_t v = vertex_index[slot] - 1;
+        if (v < 0) {
+            break;
+        }
+        if (m->vertex_x[v] == sx && m->vertex_y[v] == sy && m->vertex_z[v] == sz) {
+            return v;
+        }
+    }
+    int v = game_model_add_vertex(m, x, y, z);
+    if (v >= 0) {
+        vertex_index[slot] = v + 1;
+    }
+    return v;
+}
+
 void world_prepare_work_model(world* w)
 {
     if (w->work_model == nullptr) {
         w->work_model = new game_model;
     }
+    std::memset(vertex_index, 0, sizeof(vertex_index));
     game_model_new_with_flags(w->work_model, WORLD_MODEL_CAPACITY, WORLD_MODEL_CAPACITY, true, true,
                               false, false, true);
 }

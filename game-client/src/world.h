@@ -269,6 +269,10 @@ void world_forget_unknown_codes();
 // The work model emptied and made ready: capacity WORLD_MODEL_CAPACITY, built
 // in place without normals, projection arrays later, lit and pickable.
 void world_prepare_work_model(world* w);
+// The work model's first vertex at a place, appended when there is none:
+// what game_model_vertex_at finds, through an index of the places instead of
+// a walk over every vertex. Every vertex of the work model goes through here.
+int world_work_vertex(world* w, int x, int y, int z);
 // The work model cut into the 64 chunks of a 12 x 12-tile grid, each added
 // to the scene.
 void world_cut_work_model(world* w, game_model** chunks, int vertex_cap, bool unpickable);

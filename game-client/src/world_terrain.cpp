@@ -92,8 +92,7 @@ void add_ground_vertices(world* w, int (&vertex)[REGION_SIZE][REGION_SIZE])
                 is_water(w, x - 1, y - 1)) {
                 h = 0;
             }
-            // every corner lies at a place of its own: a lookup would find none
-            int v = game_model_add_vertex(w->work_model, x * TILE_SIZE, h, y * TILE_SIZE);
+            int v = world_work_vertex(w, x * TILE_SIZE, h, y * TILE_SIZE);
             vertex[x][y] = v;
             int ambience = static_cast<int>(static_cast<float>(utility_rand()) * k) - 5;
             game_model_set_vertex_ambience(w->work_model, v, ambience);
@@ -205,27 +204,12 @@ void add_tile_faces(world* w, int x, int y, const tile_split& t,
 }
 
 // Water spreads one tile: a water tile and every plain tile beside water
-// get a level quad at the unflattened corner heights. A corner is the grid's
-// own vertex where its height was kept, else the first vertex appended after
-// the grid at that place, as a lookup over the whole model would find.
-void add_water_edges(world* w, const int (&vertex)[REGION_SIZE][REGION_SIZE])
+// get a level quad at the unflattened corner heights (where the ground was
+// flattened, a vertex of its own).
+void add_water_edges(world* w)
 {
-    game_model* m = w->work_model;
-    const int grid_end = REGION_SIZE * REGION_SIZE;
-    auto corner = [&](int i, int j) {
-        int fx = i * TILE_SIZE;
-        int h = -(height_at(w, i, j) * 3);
-        int fz = j * TILE_SIZE;
-        int v = vertex[i][j];
-        if (v >= 0 && m->vertex_y[v] == h) {
-            return v;
-        }
-        for (int k = grid_end; k < m->vertex_count; k++) {
-            if (m->vertex_x[k] == fx && m->vertex_y[k] == h && m->vertex_z[k] == fz) {
-                return k;
-            }
-        }
-        return game_model_add_vertex(m, fx, h, fz);
+    auto corner = [w](int i, int j) {
+        return world_work_vertex(w, i * TILE_SIZE, -(height_at(w, i, j) * 3), j * TILE_SIZE);
     };
     auto water_quad = [&](int x, int y, int fill) {
         add_terrain_face(w, x, y, {corner(x, y), corner(x + 1, y), corner(x + 1, y + 1), corner(x, y + 1)},
@@ -296,7 +280,7 @@ void world_build_plane(world* w, int x, int y, int plane)
             add_tile_faces(w, tx, ty, t, vertex);
         }
     }
-    add_water_edges(w, vertex);
+    add_water_edges(w);
 
     game_model_set_light(w->work_model, 1, 40, 48, -50, -10, -50);
     world_cut_work_model(w, w->terrain_chunks, TERRAIN_CHUNK_VERTICES, false);

@@ -168,7 +168,7 @@ void add_roof_tile(world* w, int x, int y, const roof_definition& roof)
         if (world_roof_touches_corner(w, cx[i], cz[i] + 1) == 0) {
             fz += ROOF_OVERHANG;
         }
-        p[i] = game_model_vertex_at(w->work_model, fx, -height[i], fz);
+        p[i] = world_work_vertex(w, fx, -height[i], fz);
     }
     game_model* m = w->work_model;
     int fill = roof.fill;
@@ -215,28 +215,32 @@ void world_create_wall(world* w, game_model* model, int wall, int x1, int y1, in
     int az = y1 * TILE_SIZE;
     int bx = x2 * TILE_SIZE;
     int bz = y2 * TILE_SIZE;
+    auto at = [w, model](int x, int y, int z) {
+        return model == w->work_model ? world_work_vertex(w, x, y, z)
+                                      : game_model_vertex_at(model, x, y, z);
+    };
     if (w->thick_walls == 0) {
         int f = add_face(model,
-                         {game_model_vertex_at(model, ax, -h1, az),
-                          game_model_vertex_at(model, ax, -(h1 + height), az),
-                          game_model_vertex_at(model, bx, -(h2 + height), bz),
-                          game_model_vertex_at(model, bx, -h2, bz)},
+                         {at(ax, -h1, az),
+                          at(ax, -(h1 + height), az),
+                          at(bx, -(h2 + height), bz),
+                          at(bx, -h2, bz)},
                          d->front_fill, d->back_fill);
         tag_face(model, f, 0);
         return;
     }
     // two faces 16 units apart and a dark top between their upper edges
-    int front_low_a = game_model_vertex_at(model, ax + dy, -h1, az - dx);
-    int front_top_a = game_model_vertex_at(model, ax + dy, -(h1 + height), az - dx);
-    int front_top_b = game_model_vertex_at(model, bx + dy, -(h2 + height), bz - dx);
-    int front_low_b = game_model_vertex_at(model, bx + dy, -h2, bz - dx);
+    int front_low_a = at(ax + dy, -h1, az - dx);
+    int front_top_a = at(ax + dy, -(h1 + height), az - dx);
+    int front_top_b = at(bx + dy, -(h2 + height), bz - dx);
+    int front_low_b = at(bx + dy, -h2, bz - dx);
     int f = add_face(model, {front_low_a, front_top_a, front_top_b, front_low_b}, d->front_fill,
                      FILL_NONE);
     tag_face(model, f, 0);
-    int back_low_a = game_model_vertex_at(model, ax - dy, -h1, az + dx);
-    int back_top_a = game_model_vertex_at(model, ax - dy, -(h1 + height), az + dx);
-    int back_top_b = game_model_vertex_at(model, bx - dy, -(h2 + height), bz + dx);
-    int back_low_b = game_model_vertex_at(model, bx - dy, -h2, bz + dx);
+    int back_low_a = at(ax - dy, -h1, az + dx);
+    int back_top_a = at(ax - dy, -(h1 + height), az + dx);
+    int back_top_b = at(bx - dy, -(h2 + height), bz + dx);
+    int back_low_b = at(bx - dy, -h2, bz + dx);
     f = add_face(model, {back_low_a, back_top_a, back_top_b, back_low_b}, FILL_NONE, d->back_fill);
     tag_face(model, f, 0);
     add_face(model, {front_top_a, back_top_a, back_top_b, front_top_b}, WALL_TOP_FILL,

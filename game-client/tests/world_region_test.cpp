@@ -2,6 +2,7 @@
 // load, the terrain faces with their tiles, the floors' walking bits, walls,
 // roofs and the minimap.
 #include <algorithm>
+#include <random>
 
 #include "world_fixture.h"
 
@@ -367,6 +368,32 @@ TEST_F(WorldRegion, UnknownCodesCountAsNoneAndAreLoggedOncePerLoad)
     EXPECT_EQ(floors, 1);
     EXPECT_TRUE(engine_stub_logged("wall 90"));
     EXPECT_TRUE(engine_stub_logged("roof 40"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(WorldWorkVertex, FindsTheSameVertexAsTheModelsOwnLookup)
+{
+    auto w = std::make_unique<world>();
+    world_new(w.get(), nullptr, nullptr, 27);
+    world_prepare_work_model(w.get());
+    game_model plain;
+    game_model_new(&plain, WORLD_MODEL_CAPACITY, 1);
+    std::mt19937 rng(5);
+    // places that repeat often, and more of them than the model holds
+    for (int i = 0; i < 40000; i++) {
+        int x = static_cast<int>(rng() % 120) * 128 - 4096;
+        int y = -static_cast<int>(rng() % 4) * 96;
+        int z = static_cast<int>(rng() % 120) * 128 + 40000;   // wraps in 16 bits like the model
+        ASSERT_EQ(world_work_vertex(w.get(), x, y, z), game_model_vertex_at(&plain, x, y, z)) << i;
+    }
+    EXPECT_EQ(w->work_model->vertex_count, WORLD_MODEL_CAPACITY);
+    world_prepare_work_model(w.get());     // a fresh model starts a fresh index
+    EXPECT_EQ(world_work_vertex(w.get(), 1, 2, 3), 0);
+    game_model_destroy(w->work_model);
+    delete w->work_model;
 }
 
 } // namespace
