@@ -129,13 +129,19 @@ void fenclient_read_arguments(fenclient* fen, int argc, char** argv)
         fen->server_port = std::atoi(argv[3]);
 }
 
-int fenclient_main(int argc, char** argv)
+void fenclient_build_tables()
 {
     // the one generator behind the login's seeded words and the engine's few
     // random choices; nothing reseeds it
     utility_srand(RANDOM_SEED);
     init_sin_cos_tables();
     surface_global_init();
+    world_init_terrain_colours();
+}
+
+int fenclient_main(int argc, char** argv)
+{
+    fenclient_build_tables();
 
     auto* fen = new fenclient;   // lives until the process ends
     fenclient_new(fen);

@@ -368,6 +368,10 @@ void fenclient_new(fenclient* fen);
 // host without a port takes the default port.
 void fenclient_read_arguments(fenclient* fen, int argc, char** argv);
 
+// Seeds the client's generator and builds the engine's tables, once, before
+// the record exists.
+void fenclient_build_tables();
+
 // The program: builds the engine tables, the record, the window and the
 // surface, then runs the loop. Returns the process status.
 int fenclient_main(int argc, char** argv);

@@ -62,6 +62,7 @@ client_game::client_game(const std::string& worlds_cfg)
 
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    fenclient_build_tables();
     record_ = std::make_unique<fenclient>();
     fen = record_.get();
     fenclient_new(fen);
