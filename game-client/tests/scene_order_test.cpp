@@ -50,6 +50,26 @@ protected:
     std::vector<std::unique_ptr<game_model>> owned;
 };
 
+// The depth sort: depth 0 first, then farthest first, equal depths in the
+// order they were gathered (boxes apart, so the repair moves nothing).
+TEST_F(scene_order_test, the_sort_is_stable_with_depth_zero_first) {
+    game_model* a = quad(-60, -20, -40, 0, 500, 0);
+    game_model* b = quad(-30, -20, -10, 0, 512, -512);   // depth 0
+    game_model* c = quad(0, -20, 20, 0, 700, 0);
+    game_model* d = quad(30, -20, 50, 0, 500, 0);
+    game_model* e = quad(30, 10, 50, 30, 600, -100);      // ties with a and d
+    scene_render(sc.get());
+    ASSERT_EQ(sc->polygon_count, 5);
+    EXPECT_EQ(position(b), 0);
+    EXPECT_EQ(position(c), 1);
+    EXPECT_EQ(position(a), 2);
+    EXPECT_EQ(position(d), 3);
+    EXPECT_EQ(position(e), 4);
+    EXPECT_LT(scene_polygon_compare(sc->polygons[0], sc->polygons[1]), 0);
+    EXPECT_GT(scene_polygon_compare(sc->polygons[2], sc->polygons[1]), 0);
+    EXPECT_EQ(scene_polygon_compare(sc->polygons[2], sc->polygons[3]), 0);
+}
+
 // P is sorted first by its bias though Q lies wholly beyond it.
 TEST_F(scene_order_test, a_polygon_wholly_beyond_is_drawn_first) {
     game_model* p = quad(-20, -20, 20, 20, 512, 2000);
