@@ -37,7 +37,7 @@ fs::path client_game_archives(std::string* error)
     return built;
 }
 
-client_game::client_game(const std::string& worlds_cfg)
+client_game::client_game(const std::string& worlds_cfg, const std::string& options_extra)
 {
     const fs::path archives = client_game_archives(&error);
     if (archives.empty())
@@ -51,7 +51,7 @@ client_game::client_game(const std::string& worlds_cfg)
     fs::create_directory_symlink(archives, dir_ / "cache");
     {
         std::ofstream options(dir_ / "options.ini");
-        options << "members = 0\nversion_maps = 27\n";
+        options << "members = 0\nversion_maps = 27\n" << options_extra;
     }
     if (!worlds_cfg.empty()) {
         std::ofstream worlds(dir_ / "worlds.cfg");

@@ -13,10 +13,10 @@
 class client_game {
   public:
     // Builds the archives (once per test program), writes options.ini (a free
-    // world on the sample maps) and the given worlds.cfg text (none when
-    // empty), and starts the game. On failure `error` says why and `fen`
-    // is null.
-    explicit client_game(const std::string& worlds_cfg = "");
+    // world on the sample maps, then the extra lines) and the given
+    // worlds.cfg text (none when empty), and starts the game. On failure
+    // `error` says why and `fen` is null.
+    explicit client_game(const std::string& worlds_cfg = "", const std::string& options_extra = "");
     ~client_game();
     client_game(const client_game&) = delete;
     client_game& operator=(const client_game&) = delete;
