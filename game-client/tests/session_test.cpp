@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,58 @@ TEST_F(session, replies_1_and_25_log_in_like_0)
         fenclient_login(fen, "walker", "secret", 0);
         EXPECT_EQ(fen->logged_in, 1);
         fenclient_logout(fen);
+    }
+}
+
+// Every reply byte, and none, against one server that answers each
+// connection with the next.
+TEST_F(session, every_reply_shows_its_two_lines_or_logs_in)
+{
+    const std::map<int, std::string> listed = {
+        {-1, "Error unable to login. Server timed out"},
+        {3, "Invalid username or password. Try again, or create a new account"},
+        {4, "That username is already logged in. Wait 60 seconds then retry"},
+        {5, "The client has been updated. Please reload this page"},
+        {6, "You may only use 1 character at once. Your ip-address is already in use"},
+        {7, "Login attempts exceeded! Please try again in 5 minutes"},
+        {8, "Error unable to login. Server rejected session"},
+        {9, "Error unable to login. Loginserver rejected session"},
+        {10, "That username is already in use. Wait 60 seconds then retry"},
+        {11, "Account temporarily disabled. Check your message inbox for details"},
+        {12, "Account permanently disabled. Check your message inbox for details"},
+        {14, "Sorry! This world is currently full. Please try a different world"},
+        {15, "You need a members account to login to this world"},
+        {16, "Error - no reply from loginserver. Please try again"},
+        {17, "Error - failed to decode profile. Contact customer support"},
+        {18, "Account suspected stolen. Press \"recover a locked account\" on front page."},
+        {20, "Error - loginserver mismatch Please try a different world"},
+        {21, "Unable to login. That is not an DH-Classic account"},
+        {22, "Password suspected stolen. Press \"change your password\" on front page."},
+    };
+    std::vector<fake_behaviour> script;
+    for (int reply = -1; reply < 256; reply++) {
+        fake_behaviour b;
+        b.reply = reply;
+        script.push_back(b);
+    }
+    fake_server server(script);
+    point_at(server);
+    for (int reply = -1; reply < 256; reply++) {
+        SCOPED_TRACE(reply);
+        g_log.clear();
+        fen->world_full_timer = 0;
+        fenclient_login(fen, "walker", "secret", 0);
+        EXPECT_TRUE(logged("Login response: " + std::to_string(reply)));
+        if (reply == 0 || reply == 1 || reply == 25) {
+            EXPECT_EQ(fen->logged_in, 1);
+            fenclient_logout(fen);
+            fen->login_screen = 2;
+            continue;
+        }
+        EXPECT_EQ(fen->logged_in, 0);
+        auto it = listed.find(reply);
+        EXPECT_EQ(status(), it != listed.end() ? it->second : "Error unable to login. Unrecognised response code");
+        EXPECT_EQ(fen->world_full_timer, reply == 14 ? 1500 : 0);
     }
 }
 
