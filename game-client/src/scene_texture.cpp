@@ -263,67 +263,71 @@ void scene_texture_fill(scene* s, const scene_polygon* p, int texture) {
     const int32_t un_pixel = mul(k2, tp.m16) >> 4, vn_pixel = mul(k5, tp.m16) >> 4;
     const int32_t un_run = mul(k2, tp.m16), vn_run = mul(k5, tp.m16);
     const int area = tp.side * tp.side;
-    const bool transparent = s->texture_transparent[texture] != 0;
     auto anchor_u = [&](int32_t num, int32_t den) {
         return std::clamp(mul(quotient(num, den), tp.side), 0, tp.u_bound);
     };
-    for (; row < s->scan_end_row;
-         row += step, un = add(un, un_row), vn = add(vn, vn_row), dn = add(dn, dn_row)) {
-        const scene_scanline& line = s->scanlines[row];
-        int xs = line.start_x >> 8, xe = line.end_x >> 8;
-        if (xe - xs <= 0) continue;
-        int32_t shade = line.start_shade;
-        const int32_t d = (line.end_shade - shade) / (xe - xs);
-        if (xs < -s->clip_x) {
-            shade += (-s->clip_x - xs) * d;
-            xs = -s->clip_x;
-        }
-        if (xe > s->clip_x) xe = s->clip_x;
-        if (xe <= xs) continue;
-        int32_t unx = add(un, mul(un_pixel, xs));
-        int32_t vnx = add(vn, mul(vn_pixel, xs));
-        int32_t dnx = add(dn, mul(k9, xs));
-        int32_t u = 0, v = 0;
-        if (dnx != 0) {
-            u = anchor_u(unx, dnx);
-            v = mul(quotient(vnx, dnx), tp.side);
-        }
-        uint32_t* out = s->raster + row * s->width + s->base_x + xs;
-        int left = xe - xs;
-        int in_group = 0;   // pixels drawn at the current shade
-        uint32_t base = 0;
-        int dark = 0;
-        while (left > 0) {
-            unx = add(unx, un_run);
-            vnx = add(vnx, vn_run);
-            dnx = add(dnx, k7);
-            int32_t u_next = u, v_next = v;
+    // one loop per kind of texture: with holes a texel of 0 leaves the pixel
+    auto fill = [&]<bool transparent>() {
+        for (; row < s->scan_end_row;
+             row += step, un = add(un, un_row), vn = add(vn, vn_row), dn = add(dn, dn_row)) {
+            const scene_scanline& line = s->scanlines[row];
+            int xs = line.start_x >> 8, xe = line.end_x >> 8;
+            if (xe - xs <= 0) continue;
+            int32_t shade = line.start_shade;
+            const int32_t d = (line.end_shade - shade) / (xe - xs);
+            if (xs < -s->clip_x) {
+                shade += (-s->clip_x - xs) * d;
+                xs = -s->clip_x;
+            }
+            if (xe > s->clip_x) xe = s->clip_x;
+            if (xe <= xs) continue;
+            int32_t unx = add(un, mul(un_pixel, xs));
+            int32_t vnx = add(vn, mul(vn_pixel, xs));
+            int32_t dnx = add(dn, mul(k9, xs));
+            int32_t u = 0, v = 0;
             if (dnx != 0) {
-                u_next = anchor_u(unx, dnx);
-                v_next = mul(quotient(vnx, dnx), tp.side);
+                u = anchor_u(unx, dnx);
+                v = mul(quotient(vnx, dnx), tp.side);
             }
-            const int32_t du = sub(u_next, u) >> 4, dv = sub(v_next, v) >> 4;
-            const int run = std::min(left, 16);
-            uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
-            for (int k = 0; k < run; k++) {
-                if (in_group == 0) {
-                    base = static_cast<uint32_t>(((shade >> tp.copy_shift) & 3) * area);
-                    dark = std::clamp(shade >> tp.dark_shift, 0, 31);
+            uint32_t* out = s->raster + row * s->width + s->base_x + xs;
+            int left = xe - xs;
+            int in_group = 0;   // pixels drawn at the current shade
+            uint32_t base = 0;
+            int dark = 0;
+            while (left > 0) {
+                unx = add(unx, un_run);
+                vnx = add(vnx, vn_run);
+                dnx = add(dnx, k7);
+                int32_t u_next = u, v_next = v;
+                if (dnx != 0) {
+                    u_next = anchor_u(unx, dnx);
+                    v_next = mul(quotient(vnx, dnx), tp.side);
                 }
-                const uint32_t colour =
-                    texels[base + (vv & tp.v_mask) + ((uu & tp.u_mask) >> tp.u_shift)] >> dark;
-                if (!transparent || colour != 0) out[k] = colour;
-                uu += static_cast<uint32_t>(du);
-                vv += static_cast<uint32_t>(dv);
-                if (++in_group == 4) {
-                    in_group = 0;
-                    shade += 4 * d;
+                const int32_t du = sub(u_next, u) >> 4, dv = sub(v_next, v) >> 4;
+                const int run = std::min(left, 16);
+                uint32_t uu = static_cast<uint32_t>(u), vv = static_cast<uint32_t>(v);
+                for (int k = 0; k < run; k++) {
+                    if (in_group == 0) {
+                        base = static_cast<uint32_t>(((shade >> tp.copy_shift) & 3) * area);
+                        dark = std::clamp(shade >> tp.dark_shift, 0, 31);
+                    }
+                    const uint32_t colour =
+                        texels[base + (vv & tp.v_mask) + ((uu & tp.u_mask) >> tp.u_shift)] >> dark;
+                    if (!transparent || colour != 0) out[k] = colour;
+                    uu += static_cast<uint32_t>(du);
+                    vv += static_cast<uint32_t>(dv);
+                    if (++in_group == 4) {
+                        in_group = 0;
+                        shade += 4 * d;
+                    }
                 }
+                out += run;
+                left -= run;
+                u = u_next;
+                v = v_next;
             }
-            out += run;
-            left -= run;
-            u = u_next;
-            v = v_next;
         }
-    }
+    };
+    if (s->texture_transparent[texture] != 0) fill.template operator()<true>();
+    else fill.template operator()<false>();
 }
