@@ -4,8 +4,9 @@
 //   terrain  - a 96 x 96-tile ground of colour fills cut into 64 chunks
 //   objects  - the terrain with 500 object models and 200 billboards
 //   textures - the terrain in 16 textures (12 of 64 x 64, 4 of 128 x 128)
-// Each run reports the time per frame and the framebuffer checksum of its last
-// orbit (equal before and after a change that must keep the picture).
+// Each run reports the time per frame, the polygons gathered a second and
+// the framebuffer checksum of its last orbit (equal before and after a
+// change that must keep the picture).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -155,6 +156,7 @@ void orbit(benchmark::State& state, kind k) {
     engine_stub& stub = engine_stub_state();
     const int centre = TILES / 2 * TILE;
     uint32_t sum = 0;
+    double polygons = 0;
     for (auto _ : state) {
         utility_srand(7);
         for (int frame = 0; frame < FRAMES; frame++) {
@@ -168,6 +170,7 @@ void orbit(benchmark::State& state, kind k) {
             scene_set_camera(b->sc.get(), centre, -b->height_at[TILES / 2][TILES / 2], centre, 912,
                              frame * 1024 / FRAMES, 0, 1100);
             scene_render(b->sc.get());
+            polygons += b->sc->polygon_count;
         }
         sum = checksum(b->pixels);
         benchmark::DoNotOptimize(sum);
@@ -176,6 +179,7 @@ void orbit(benchmark::State& state, kind k) {
     state.counters["per_frame"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * FRAMES,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["polygons"] = benchmark::Counter(polygons, benchmark::Counter::kIsRate);
     state.counters["checksum"] = static_cast<double>(sum);
 }
 
