@@ -20,6 +20,7 @@
 #include "options.h"
 #include "packet_stream.h"
 #include "panel.h"
+#include "surface.h"
 #include "tempdir.h"
 #include "ui/login.h"
 #include "utility.h"
@@ -376,6 +377,21 @@ TEST_F(session, a_lost_connection_during_a_logout_goes_to_the_login_screen)
     ASSERT_TRUE(run_frames([&] { return fen->login_screen == 0 && fen->packet_stream->closed; }, 50));
     for (int i = 0; i < 30; i++) fenclient_handle_packets(fen);
     EXPECT_EQ(server.connections().size(), 1u);
+}
+
+TEST_F(session, the_connection_lost_box_is_drawn_over_the_view)
+{
+    surface* s = fen->surface;
+    surface_draw_box(s, 0, 0, s->width, s->height, 0x123456);
+    fenclient_draw_connection_lost(fen);
+    const int cx = s->width / 2;
+    const int cy = s->height / 2;
+    auto at = [&](int x, int y) { return s->pixels[y * s->width + x] & 0xffffff; };
+    EXPECT_EQ(at(cx - 140, cy - 26), 0xffffffu);       // the outline's corners
+    EXPECT_EQ(at(cx + 139, cy + 23), 0xffffffu);
+    EXPECT_EQ(at(cx - 138, cy - 24), 0u);              // the black inside
+    EXPECT_EQ(at(cx - 141, cy - 26), 0x123456u);       // the view around it
+    EXPECT_EQ(at(cx, cy + 24), 0x123456u);
 }
 
 // The in-game frame on a socket pair whose other end plays the server, with

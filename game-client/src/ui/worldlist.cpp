@@ -97,6 +97,10 @@ void load_worlds(fenclient* fen)
 void fenclient_create_worldlist_panel(fenclient* fen)
 {
     const bool small = is_small(fen);
+    if (fen->panel_login_worldlist) {
+        panel_destroy(fen->panel_login_worldlist);
+        delete fen->panel_login_worldlist;
+    }
     auto* p = new panel;
     panel_new(p, fen->surface, WORLDLIST_PANEL_CONTROLS);
     fen->panel_login_worldlist = p;
