@@ -172,6 +172,49 @@ TEST_F(scene_render_test, perspective_checkerboards) {
     }
 }
 
+// A face seen square on maps its texture without distortion: across the
+// 64 pixels of the face the texel column (or row) under pixel k is k times
+// side / 64, give or take that much.
+TEST_F(scene_render_test, a_face_square_on_shows_every_texel_in_place) {
+    for (int side : {64, 128}) {
+        std::vector<uint8_t> columns(static_cast<size_t>(side) * side), rows(columns.size());
+        for (int i = 0; i < side * side; i++) {
+            columns[i] = static_cast<uint8_t>(i % side);
+            rows[i] = static_cast<uint8_t>(i / side);
+        }
+        std::vector<uint32_t> palette(side);   // blue is kept whole by the texel mask
+        for (int i = 0; i < side; i++) palette[i] = 0x800000 | static_cast<uint32_t>(i * 2);
+        const int dimension = side == 64 ? TEXTURE_SIZE_64 : TEXTURE_SIZE_128;
+        scene_allocate_textures(sc.get(), 2, 7, 11);
+        scene_define_texture(sc.get(), 0, columns.data(), palette.data(), dimension);
+        scene_define_texture(sc.get(), 1, rows.data(), palette.data(), dimension);
+        const int scale = side / 64;
+        const int h = side / 2, z = 512 * scale;   // 64 pixels on screen
+        for (int t = 0; t < 2; t++) {
+            clear();
+            game_model sq;
+            game_model_new_with_flags(&sq, 4, 1, false, false, true, false, false);
+            game_model_add_vertex(&sq, -h, -h, z);
+            game_model_add_vertex(&sq, h, -h, z);
+            game_model_add_vertex(&sq, h, h, z);
+            game_model_add_vertex(&sq, -h, h, z);
+            game_model_add_face(&sq, 4, face_list({0, 1, 2, 3}), t, t);
+            sq.light_ambience = 0;
+            scene_clear(sc.get());
+            scene_add_model(sc.get(), &sq);
+            scene_set_camera(sc.get(), 0, 0, 0, 0, 0, 0, 0);
+            scene_render(sc.get());
+            for (int k = 0; k < 64; k++) {
+                const int x = t == 0 ? W / 2 - 32 + k : W / 2;
+                const int y = t == 0 ? H / 2 : H / 2 - 32 + k;
+                if (y >= H - 1) continue;   // the view's last row is not drawn
+                const int texel = static_cast<int>(pixel(x, y) & 0xFF) / 2;
+                EXPECT_LE(std::abs(texel - k * scale), scale) << side << " " << t << " " << k;
+            }
+        }
+    }
+}
+
 // Shades 0, 16, 32, 48 and 64 pick the four darkening copies and then the
 // first extra halving: five squares in a row.
 TEST_F(scene_render_test, texture_shades_step_by_sixteen) {
