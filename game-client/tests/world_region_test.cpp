@@ -181,6 +181,59 @@ TEST_F(WorldRegion, TerrainFacesCarryTheirTileAndFollowTheFloors)
     EXPECT_EQ(world_->collision_flags[75][75], WORLD_INDOORS);
 }
 
+TEST_F(WorldRegion, AFloorFollowingADiagonalTakesItsNeighboursColourOnTheOpenSide)
+{
+    make_region(0);
+    for (int y : {80, 84}) {
+        set_overlay(0, 80, y, FLOOR_DIAGONAL);
+        set_overlay(0, 79, y, FLOOR_ROAD);
+        set_overlay(0, 80, y - 1, FLOOR_ROAD);
+    }
+    set_diagonal(0, 80, 80, 1 + WALL_FENCE);     // the diagonal wall: the rule applies
+    load(0);
+    std::vector<built_face> cut = terrain_faces(80, 80);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0].back, tiles_[FLOOR_ROAD].fill);
+    EXPECT_EQ(cut[1].back, tiles_[FLOOR_DIAGONAL].fill);
+    // [v(x + 1, y), v(x, y), v(x, y + 1)]: the half along the main diagonal
+    EXPECT_EQ(cut[0].points[0][0], 81 * 128);
+    std::vector<built_face> plain = terrain_faces(80, 84);     // no diagonal: one quad
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].back, tiles_[FLOOR_DIAGONAL].fill);
+}
+
+TEST_F(WorldRegion, CornersDarkenInEveryChunkThatHoldsThem)
+{
+    make_region(0);
+    set_wall_x(0, 30, 30, WALL_STONE);
+    load(0);
+    // the ambience of the terrain vertex at a corner in one chunk, or -1
+    auto ambience = [this](int chunk, int x, int y) {
+        const game_model* m = world_->terrain_chunks[chunk];
+        for (int i = 0; i < m->vertex_count; i++) {
+            if (m->vertex_x[i] == x * 128 && m->vertex_z[i] == y * 128) {
+                return static_cast<int>(m->vertex_ambience[i]);
+            }
+        }
+        return -1;
+    };
+    EXPECT_EQ(ambience(2 + 2 * 8, 30, 30), 40);       // a wall's end
+    EXPECT_EQ(ambience(2 + 2 * 8, 31, 30), 40);
+
+    // a solid object on (11, 12): corner (12, 12) is on the edge of four chunks
+    world_add_object(world_.get(), 11, 12, OBJECT_TREE);
+    for (int chunk : {1 + 1 * 8, 0 + 1 * 8, 1 + 0 * 8, 0 + 0 * 8}) {
+        EXPECT_EQ(ambience(chunk, 12, 12), 35) << chunk;
+    }
+    EXPECT_EQ(ambience(0, 11, 12), 35);
+    EXPECT_EQ(ambience(8, 11, 13), 35);
+    int untouched = ambience(8, 10, 13);
+    EXPECT_GE(untouched, -5);                          // still its random shade
+    EXPECT_LE(untouched, 4);
+    world_remove_object(world_.get(), 11, 12, OBJECT_TREE);
+    EXPECT_EQ(ambience(9, 12, 12), 0);
+}
+
 TEST_F(WorldRegion, WallsBuildBlockRaiseAndDraw)
 {
     make_region(0);
