@@ -148,8 +148,7 @@ struct fenclient {
     int walk_marker_y = 0;
 
     // ---- timing ----
-    int loading_step = 0;                      // 1 to load, 2 loading, 0 done
-    uint8_t load_failed = 0;
+    int loading_step = 0;                      // 1 to load, 2 loading, 0 done (a missing archive ends the client)
     uint32_t frame_times[FENCLIENT_FRAME_SAMPLES] = {};   // ms; 0 no sample
     int stop_timeout = 0;                      // passes left to an orderly stop; < 0 return
     int fps = 0;

@@ -169,8 +169,6 @@ void fenclient_run(fenclient* fen)
 
 void fenclient_update(fenclient* fen)
 {
-    if (fen->load_failed)
-        return;
     fen->tick++;
     if (!fen->logged_in) {
         fen->mouse_idle_ticks = 0;
@@ -184,8 +182,6 @@ void fenclient_update(fenclient* fen)
 
 void fenclient_draw(fenclient* fen)
 {
-    if (fen->load_failed)
-        return;
     if (!fen->logged_in)
         fenclient_draw_login_screen(fen);
     else

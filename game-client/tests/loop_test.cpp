@@ -147,20 +147,16 @@ TEST_F(loop_fixture, ALongBlockRaisesTheRatioToTwentyFive)
     }
 }
 
-TEST_F(loop_fixture, LoadFailedStopsTheStepsAndTheFrame)
+TEST_F(loop_fixture, EveryStepAdvancesTheTickAndEveryPassDrawsAFrame)
 {
     std::vector<uint32_t> pixels(16, 0xABABABAB);
     fen->host.screen = {pixels.data(), 4, 4};
     fenclient_create_surface(fen.get());
-    fen->load_failed = 1;
+    int steps = 0;
     for (int i = 0; i < 5; ++i)
-        pass(19);
-    EXPECT_EQ(fen->tick, 0);
-    EXPECT_EQ(pixels[0], 0xABABABABu);
-    fen->load_failed = 0;
-    pass(19);
-    EXPECT_GT(fen->tick, 0);
-    EXPECT_EQ(pixels[0], 0u);
+        steps += pass(19);
+    EXPECT_EQ(fen->tick, steps);
+    EXPECT_EQ(pixels[0], 0u);   // the login screen's frame cleared the framebuffer
 }
 
 TEST_F(loop_fixture, StopCountsPassesDownAndClearsTheSession)
