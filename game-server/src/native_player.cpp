@@ -362,6 +362,19 @@ int native_playerunbusy(lua_State* L)
 
 // --- shots ---
 
+// Whether the shooter wields a ranged weapon; a shot from empty hands would
+// cost no ammunition: "script warning: player wields no ranged weapon" and
+// the cancel for the shooter.
+bool wields_ranged_weapon(lua_State* L, const player* p, int64_t id)
+{
+    if (p->projectile != nullptr) {
+        return true;
+    }
+    std::printf("script warning: player wields no ranged weapon\n");
+    script_engine_cancel(L, id);
+    return false;
+}
+
 // shootnpc(player, npc, projectile): one ranged shot. A bad NPC cancels for
 // the NPC's number, an unknown projectile for the shooter.
 int native_shootnpc(lua_State* L)
@@ -382,6 +395,9 @@ int native_shootnpc(lua_State* L)
     if (projectile == nullptr) {
         std::printf("script warning: projectile %s is undefined\n", name);
         script_engine_cancel(L, id);
+        return 0;
+    }
+    if (!wields_ranged_weapon(L, p, id)) {
         return 0;
     }
     player_shoot_npc(p, projectile, n);
@@ -407,6 +423,9 @@ int native_shootplayer(lua_State* L)
     if (projectile == nullptr) {
         std::printf("script warning: projectile %s is undefined\n", name);
         script_engine_cancel(L, id);
+        return 0;
+    }
+    if (!wields_ranged_weapon(L, p, id)) {
         return 0;
     }
     player_shoot_player(p, projectile, target);

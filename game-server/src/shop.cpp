@@ -76,11 +76,12 @@ bool coins_fit(const player* p, const item_config* coins, int64_t amount)
 }
 
 // One unit out of that row: the row of an item sold to a general store goes
-// with its last unit, any other row counts down and restarts its timer.
+// with its last unit, any other row (a row of the shop's own, whatever its
+// delay) counts down and restarts its timer.
 void take_from_row(shop_config* shop, int row)
 {
     shop_item& r = shop->items[row];
-    if (r.stock == 1 && r.restock_delay == 0) {
+    if (r.stock == 1 && r.sold_in) {
         remove_row(shop, row);
     } else {
         r.stock--;
@@ -151,13 +152,13 @@ int shop_take_item(shop_config* shop, player* p, int item_id)
         if (price < 0 || coins == nullptr) {
             return -1;
         }
-        if (price > 0) {
-            if (price > INV_AMOUNT_MAX || !inv_held_by_name(p, COINS_NAME, static_cast<int32_t>(price))) {
-                player_send_message(p, "You don't have enough money!");
-                return -1;
-            }
-            inv_remove_by_name(p, COINS_NAME, static_cast<int32_t>(price));
+        // the coin check runs for a price of 0 too: a free item still
+        // wants a purse to be shown
+        if (price > INV_AMOUNT_MAX || !inv_held_by_name(p, COINS_NAME, static_cast<int32_t>(price))) {
+            player_send_message(p, "You don't have enough money!");
+            return -1;
         }
+        inv_remove_by_name(p, COINS_NAME, static_cast<int32_t>(price));
     }
     take_from_row(shop, row);
     return 0;
@@ -224,7 +225,7 @@ void shop_sell(shop_config* shop, player* p, int item_id)
     } else {
         int n = row_count(shop);
         shop->items[n] = {static_cast<uint16_t>(item_id), 0, 1, 0,
-                          static_cast<uint16_t>(shop->general_delay / SHOP_RESTOCK_DIVISOR)};
+                          static_cast<uint16_t>(shop->general_delay / SHOP_RESTOCK_DIVISOR), 1};
         shop->item_count = static_cast<uint8_t>(n + 1);
     }
     shop->changed = 1;

@@ -902,6 +902,16 @@ TEST_F(NativesTest, ShotsNeedAKnownProjectileAndAValidTarget)
     EXPECT_EQ(run("shootplayer(0, 1, '_arrow')").out, "script warning: projectile _arrow is undefined\n");
     EXPECT_EQ(cancels(), "0");
 
+    // a shooter who wields no ranged weapon shoots nothing
+    EXPECT_EQ(run("shootnpc(0, 3, 'arrow')").out, "script warning: player wields no ranged weapon\n");
+    EXPECT_EQ(cancels(), "0");
+    EXPECT_EQ(run("shootplayer(0, 1, 'arrow')").out, "script warning: player wields no ranged weapon\n");
+    EXPECT_EQ(cancels(), "0");
+    EXPECT_EQ(p->shot_npc, -1);
+    EXPECT_EQ(p->shot_player, -1);
+    messages(q);
+
+    p->projectile = &g_server.projectile_configs[0];
     exec("shootnpc(0, 3, 'ARROW')");
     EXPECT_EQ(p->shot_npc, 3);
     EXPECT_EQ(p->shot_player, -1);

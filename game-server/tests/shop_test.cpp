@@ -127,12 +127,43 @@ TEST_F(ShopTest, BuyingPaysThePriceBeforeTheSaleAndTakesOneUnit)
     EXPECT_EQ(p->inv_count, 1);
     EXPECT_EQ(p->inventory[0].id, sword);
 
-    // a free item needs no coins at all
+    // a free item costs nothing, but the coin check still runs: without
+    // coins it is not given away
     g_server.item_configs[pot].value = 0;
     shop_config free_pots = one_row(pot, 130, 40, 3, 3);
     empty_inventory();
     shop_buy(&free_pots, p, pot);
+    EXPECT_EQ(held(pot), 0);
+    EXPECT_EQ(texts(OP_SRV_MESSAGE), std::vector<std::string>{"You don't have enough money!"});
+    EXPECT_EQ(free_pots.items[0].stock, 3);
+    give(coins, 1);
+    shop_buy(&free_pots, p, pot);
     EXPECT_EQ(held(pot), 1);
+    EXPECT_EQ(held(coins), 1);
+}
+
+// A row of the shop's own with no restock delay stays in the shop when its
+// last unit is sold, in an ordinary shop and a general store alike; only a
+// row a sale added goes.
+TEST_F(ShopTest, AShopsOwnRowStaysWhenSoldOut)
+{
+    g_server.item_configs[sword].value = 10;
+    for (uint16_t general_delay : {0, 50}) {
+        SCOPED_TRACE(general_delay);
+        shop_config s = one_row(sword, 100, 40, 1, 1, 0, general_delay);
+        empty_inventory();
+        give(coins, 100);
+        shop_buy(&s, p, sword);
+        EXPECT_EQ(held(sword), 1);
+        ASSERT_EQ(s.item_count, 1);
+        EXPECT_EQ(s.items[0].item, sword);
+        EXPECT_EQ(s.items[0].stock, 0);
+        for (int t = 0; t < 20; t++) {
+            shop_restock(&s);
+        }
+        EXPECT_EQ(s.item_count, 1);
+        EXPECT_EQ(s.items[0].stock, 1) << "back to its base";
+    }
 }
 
 TEST_F(ShopTest, BuyingIsRefusedWithoutMoneyRoomOrStock)
@@ -405,9 +436,9 @@ TEST_F(ShopTest, RowMovingUpIsHandledInTheSamePass)
     s.name = "testshop";
     s.general_delay = 50;
     s.item_count = 3;
-    s.items[0] = {sword, 0, 1, 0, 0};  // goes now
-    s.items[1] = {pot, 0, 2, 0, 0};    // loses one now, then waits again
-    s.items[2] = {arrows, 0, 3, 0, 4};
+    s.items[0] = {sword, 0, 1, 0, 0, 1};  // sold to the store: goes now
+    s.items[1] = {pot, 0, 2, 0, 0, 1};    // loses one now, then waits again
+    s.items[2] = {arrows, 0, 3, 0, 4, 1};
     shop_restock(&s);
     ASSERT_EQ(s.item_count, 2);
     EXPECT_EQ(s.items[0].item, pot);
@@ -453,6 +484,7 @@ TEST_F(ShopTest, RestockMovesOneUnitEveryDelayFifthPlusOneTicks)
     // buying the last unit keeps the row at 0, which then refills
     shop_config one = one_row(pot, 130, 40, 1, 1, 50);
     g_server.item_configs[pot].value = 0;
+    give(coins, 1);                      // a free pot still wants a purse
     shop_buy(&one, p, pot);
     ASSERT_EQ(one.item_count, 1);
     EXPECT_EQ(one.items[0].stock, 0);

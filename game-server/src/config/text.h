@@ -155,6 +155,7 @@ struct shop_item {
     uint16_t stock = 0;
     uint16_t restock_delay = 0;
     uint16_t restock_timer = 0;
+    uint8_t sold_in = 0;                 // added by a sale to a general store: goes with its last unit
 };
 
 struct shop_config {
