@@ -259,8 +259,14 @@ int native_addstat(lua_State* L)
 {
     int stat = 0;
     player* p = player_and_stat(L, &stat);
-    int32_t amount = native_clamp32(script_arg_int(L, 3));
-    int32_t percent = native_clamp32(script_arg_int(L, 4));
+    int64_t amount64 = script_arg_int(L, 3);
+    int64_t percent64 = script_arg_int(L, 4);
+    int32_t amount = native_clamp32(amount64);
+    int32_t percent = native_clamp32(percent64);
+    if (p != nullptr && !native_level_change_ok("addstat", amount64, percent64)) {
+        script_engine_cancel(L, p->mob.id);
+        return 0;
+    }
     if (p != nullptr) {
         stat_add(&p->mob, stat, amount, percent);
         player_send_stat(p, stat);
@@ -272,8 +278,14 @@ int native_healstat(lua_State* L)
 {
     int stat = 0;
     player* p = player_and_stat(L, &stat);
-    int32_t amount = native_clamp32(script_arg_int(L, 3));
-    int32_t percent = native_clamp32(script_arg_int(L, 4));
+    int64_t amount64 = script_arg_int(L, 3);
+    int64_t percent64 = script_arg_int(L, 4);
+    int32_t amount = native_clamp32(amount64);
+    int32_t percent = native_clamp32(percent64);
+    if (p != nullptr && !native_level_change_ok("healstat", amount64, percent64)) {
+        script_engine_cancel(L, p->mob.id);
+        return 0;
+    }
     if (p != nullptr) {
         stat_heal(&p->mob, stat, amount, percent);
         player_send_stat(p, stat);
@@ -287,9 +299,15 @@ int native_substat(lua_State* L)
 {
     int stat = 0;
     player* p = player_and_stat(L, &stat);
-    int32_t amount = native_clamp32(script_arg_int(L, 3));
-    int32_t percent = native_clamp32(script_arg_int(L, 4));
+    int64_t amount64 = script_arg_int(L, 3);
+    int64_t percent64 = script_arg_int(L, 4);
+    int32_t amount = native_clamp32(amount64);
+    int32_t percent = native_clamp32(percent64);
     if (p == nullptr) {
+        return 0;
+    }
+    if (!native_level_change_ok("substat", amount64, percent64)) {
+        script_engine_cancel(L, p->mob.id);
         return 0;
     }
     if (stat == SKILL_HITS) {

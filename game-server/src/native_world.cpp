@@ -60,6 +60,19 @@ bool native_tile_in_world(int64_t x, int64_t y)
     return false;
 }
 
+bool native_level_change_ok(const char* native, int64_t amount, int64_t percent)
+{
+    if (amount < 0) {
+        std::printf("script warning: %s amount %lld is below 0\n", native, static_cast<long long>(amount));
+        return false;
+    }
+    if (percent < 0) {
+        std::printf("script warning: %s percent %lld is below 0\n", native, static_cast<long long>(percent));
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 constexpr int EFFECT_ZONES = 2;          // zones on each side of the tile's zone that see an effect
@@ -387,9 +400,11 @@ int native_npcaddstat(lua_State* L)
 {
     int stat = 0;
     npc* n = npc_and_stat(L, &stat);
-    int32_t amount = native_clamp32(script_arg_int(L, 3));
-    int32_t percent = native_clamp32(script_arg_int(L, 4));
-    if (n != nullptr) {
+    int64_t amount64 = script_arg_int(L, 3);
+    int64_t percent64 = script_arg_int(L, 4);
+    int32_t amount = native_clamp32(amount64);
+    int32_t percent = native_clamp32(percent64);
+    if (n != nullptr && native_level_change_ok("npcaddstat", amount64, percent64)) {
         stat_add(&n->mob, stat, amount, percent);
     }
     return 0;
@@ -399,9 +414,11 @@ int native_npchealstat(lua_State* L)
 {
     int stat = 0;
     npc* n = npc_and_stat(L, &stat);
-    int32_t amount = native_clamp32(script_arg_int(L, 3));
-    int32_t percent = native_clamp32(script_arg_int(L, 4));
-    if (n != nullptr) {
+    int64_t amount64 = script_arg_int(L, 3);
+    int64_t percent64 = script_arg_int(L, 4);
+    int32_t amount = native_clamp32(amount64);
+    int32_t percent = native_clamp32(percent64);
+    if (n != nullptr && native_level_change_ok("npchealstat", amount64, percent64)) {
         stat_heal(&n->mob, stat, amount, percent);
     }
     return 0;
@@ -415,7 +432,7 @@ int native_npcsubstat(lua_State* L)
     npc* n = npc_and_stat(L, &stat);
     int64_t amount = script_arg_int(L, 3);
     int64_t percent = script_arg_int(L, 4);
-    if (n == nullptr) {
+    if (n == nullptr || !native_level_change_ok("npcsubstat", amount, percent)) {
         return 0;
     }
     if (stat == SKILL_HITS) {

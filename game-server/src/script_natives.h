@@ -32,6 +32,11 @@ int native_tile(int64_t v);
 // is outside the world". Natives that place something check it first: a
 // coordinate cut to 16 bits would otherwise land on some other tile.
 bool native_tile_in_world(int64_t x, int64_t y);
+// Whether a level change's amount and percent are both at least 0; else
+// "script warning: %s amount %lld is below 0" (or "percent"). A negative
+// change would turn a boost into a drain behind the rule's back.
+bool native_level_change_ok(const char* native, int64_t amount, int64_t percent);
+
 // A 64-bit argument for a 32-bit parameter, held at the nearer end of the range.
 int32_t native_clamp32(int64_t v);
 // Queues the text (cut to 80 characters) as the mob's chat line in both

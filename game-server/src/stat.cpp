@@ -11,6 +11,12 @@
 
 namespace {
 
+// A level worked out in a wider type, held inside the byte it is kept in.
+uint8_t level_of(int64_t level)
+{
+    return static_cast<uint8_t>(std::clamp<int64_t>(level, 0, STAT_LEVEL_MAX));
+}
+
 constexpr int32_t XP_TABLE_MASK = 0x0ffffffc;    // entries drop the two low and four high bits
 constexpr int PRAYER_RESTORE_STATS = 6;          // lowered stats recover every 51 ticks
 constexpr int PRAYER_RESTORE_HITS = 7;           // hitpoints recover every 51 ticks
@@ -97,7 +103,7 @@ void stat_advance(player* p, int stat, int32_t amount, int32_t per_level)
                   SKILL_NAMES[stat]);
     player_send_sound(p, "advance");
     player_send_message(p, text);
-    p->mob.stat_cur[stat] = static_cast<uint8_t>(p->mob.stat_cur[stat] + gained);
+    p->mob.stat_cur[stat] = level_of(int64_t{p->mob.stat_cur[stat]} + gained);
     p->mob.stat_base[stat] = static_cast<uint8_t>(level);
     player_send_stat(p, stat);
     if (stat_is_combat(stat)) {
@@ -148,7 +154,7 @@ void stat_add(mob* m, int stat, int amount, int percent)
     int64_t cur = m->stat_cur[stat];
     int64_t extra = base * percent / 100;
     int64_t from = cur > base ? base : cur;
-    m->stat_cur[stat] = static_cast<uint8_t>(from + amount + extra);
+    m->stat_cur[stat] = level_of(from + amount + extra);
 }
 
 void stat_sub(mob* m, int stat, int amount, int percent)
@@ -157,7 +163,7 @@ void stat_sub(mob* m, int stat, int amount, int percent)
     DHC_ASSERT(stat < MAX_SKILL_ID);
     int64_t cur = m->stat_cur[stat];
     int64_t level = cur - amount - cur * percent / 100;
-    m->stat_cur[stat] = static_cast<uint8_t>(level < 0 ? 0 : level);
+    m->stat_cur[stat] = level_of(level);
 }
 
 void stat_heal(mob* m, int stat, int amount, int percent)
@@ -173,7 +179,7 @@ void stat_heal(mob* m, int stat, int amount, int percent)
     } else {
         level = std::min(cur, base + amount + extra);
     }
-    m->stat_cur[stat] = static_cast<uint8_t>(level);
+    m->stat_cur[stat] = level_of(level);
 }
 
 bool stat_is_up(const mob* m, int stat)

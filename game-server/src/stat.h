@@ -11,6 +11,7 @@ struct player;
 
 constexpr int XP_TABLE_SIZE = 100;       // entry 0 and one per level 1 to 99
 constexpr int MAX_STAT_LEVEL = 99;       // highest level experience gives
+constexpr int STAT_LEVEL_MAX = 255;      // a level is a byte: every change stops at 0 and here
 constexpr int32_t MAX_XP = 2147483647;   // quarter points; experience stops here
 
 // Skill names as messages, chat commands and the database columns spell
@@ -49,8 +50,9 @@ void player_update_combat_level(player* p);
 // runs from low at level 1 to high at level 99 of the current level.
 bool stat_random(const mob* m, int stat, int low, int high);
 
-// Boosts, drains and heals of the current level (levels are bytes: results
-// wrap modulo 256). percent is of the base level, except for stat_sub,
+// Boosts, drains and heals of the current level, worked out in a wider type
+// and held to 0..STAT_LEVEL_MAX (levels are bytes and never wrap). percent
+// is of the base level, except for stat_sub,
 // where it is of the current level.
 // A boost does not stack: a boosted stat starts again from its base.
 void stat_add(mob* m, int stat, int amount, int percent);

@@ -881,6 +881,41 @@ TEST_F(NativesTest, StatChangesAreSentToThePlayer)
     EXPECT_EQ(p->xp[SKILL_COOKING], 110);
 }
 
+// Levels never wrap: a script's change is held to 0..255, and a negative
+// amount or percent is refused with a warning (and the player's cancel).
+TEST_F(NativesTest, LevelChangesStopAtTheEndsOfAByte)
+{
+    player* p = add_player(0, 100, 100);
+    npc* n = add_npc(3, 100, 103);
+    struct row {
+        const char* call;
+        const char* out;                 // "" when the change goes ahead
+        int level;                       // attack afterwards, from 250/250
+    };
+    const row rows[] = {
+        {"addstat(0, 0, 10, 0)", "", 255},
+        {"addstat(0, 0, 1, 2000000000)", "", 255},
+        {"healstat(0, 0, 2000000000, 2000000000)", "", 250},
+        {"substat(0, 0, 2000000000, 0)", "", 0},
+        {"addstat(0, 0, -10, 0)", "script warning: addstat amount -10 is below 0\n", 250},
+        {"healstat(0, 0, 0, -5)", "script warning: healstat percent -5 is below 0\n", 250},
+        {"substat(0, 0, -300, 0)", "script warning: substat amount -300 is below 0\n", 250},
+        {"npcaddstat(3, 0, 10, 0)", "", 255},
+        {"npcsubstat(3, 0, 2000000000, 2000000000)", "", 0},
+        {"npcaddstat(3, 0, -10, 0)", "script warning: npcaddstat amount -10 is below 0\n", 250},
+        {"npchealstat(3, 0, -1, 0)", "script warning: npchealstat amount -1 is below 0\n", 250},
+        {"npcsubstat(3, 0, -6, 0)", "script warning: npcsubstat amount -6 is below 0\n", 250},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.call);
+        mob* m = r.call[0] == 'n' ? &n->mob : &p->mob;
+        m->stat_cur[SKILL_ATTACK] = m->stat_base[SKILL_ATTACK] = 250;
+        EXPECT_EQ(run(r.call).out, r.out);
+        EXPECT_EQ(m->stat_cur[SKILL_ATTACK], r.level);
+        EXPECT_EQ(cancels(), std::string(r.out).empty() || m == &n->mob ? "" : "0");
+    }
+}
+
 TEST_F(NativesTest, SubstatOnHitpointsTakesAShareOfTheCurrentHitpoints)
 {
     player* p = add_player(0, 100, 100);

@@ -229,7 +229,12 @@ TEST_F(Stat, BoostsDrainsAndHeals)
         {ADD, 10, 10, 3, 0, 13},
         {ADD, 5, 10, 3, 0, 8},       // lowered: from the current level
         {ADD, 40, 40, 1, 15, 47},    // percent of base: truncate(6)
-        {ADD, 250, 250, 10, 0, 4},   // bytes wrap
+        {ADD, 250, 250, 10, 0, 255}, // held at the top, never wrapped
+        {ADD, 99, 99, 0, 200, 255},
+        {ADD, 10, 10, -20, 0, 0},    // held at the bottom
+        {SUB, 10, 10, -300, 0, 255},
+        {HEAL, 250, 255, 2000000000, 0, 255},
+        {HEAL, 10, 20, -30, 0, 0},
         {SUB, 12, 10, 3, 0, 9},
         {SUB, 40, 40, 0, 15, 34},    // percent of current: truncate(6)
         {SUB, 2, 10, 5, 0, 0},       // not below 0
