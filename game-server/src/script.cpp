@@ -70,7 +70,14 @@ bool push_function(lua_State* L, const char* name)
         std::printf("Error in Lua script: no stack room to call %s\n", name);
         return false;
     }
-    if (lua_getglobal(L, name) != LUA_TFUNCTION) {
+    // A raw read: a script that guards its globals with a metatable (a
+    // strict _G raising on unknown names) must not run outside the
+    // protected call, where its error would end the server.
+    lua_pushglobaltable(L);
+    lua_pushstring(L, name);
+    int type = lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (type != LUA_TFUNCTION) {
         print_missing(name);
         lua_pop(L, 1);
         return false;
@@ -232,17 +239,25 @@ int native_trampoline(lua_State* L)
 }
 
 // Fills a fresh state: libraries, panic handler, natives, then the script.
-void fill_state(lua_State* L)
+// -1 when the script did not load or its chunk failed (reported).
+int fill_state(lua_State* L)
 {
     luaL_openlibs(L);
     lua_atpanic(L, script_panic);
     script_register_natives(L);
+    int status = 0;
     if (luaL_loadfilex(L, SCRIPT_PATH, nullptr) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
         const char* msg = lua_tostring(L, -1);
         std::printf("script error %s:\n", msg != nullptr ? msg : "(error object is not a string)");
+        status = -1;
     }
     lua_settop(L, 0);
+    return status;
 }
+
+// Whether a cancel call is running: the script's cancel function may call a
+// native whose failed check asks for a cancel again, which must not recurse.
+bool g_cancelling = false;
 
 } // namespace
 
@@ -279,12 +294,17 @@ int script_reload(server* s)
         std::printf("script error: no memory for a new script engine, the old one goes on\n");
         return -1;
     }
+    // The new script must load and run before the old one goes: a broken
+    // file leaves the world on the script it had.
+    g_script_server = s;
+    if (fill_state(fresh.get()) != 0) {
+        std::printf("script error: the new script failed, the old one goes on\n");
+        return -1;
+    }
     if (s->lua != nullptr) {
         script_engine_shutdown(s->lua);
         s->lua = nullptr;
     }
-    g_script_server = s;
-    fill_state(fresh.get());
     s->lua = fresh.release();
 
     for (int i = 0; i < s->player_high_water; i++) {
@@ -320,6 +340,13 @@ int script_engine_pcall(lua_State* L, int nargs, int nresults, int64_t player_id
 
 void script_engine_cancel(lua_State* L, int64_t player_id)
 {
+    if (g_cancelling) {
+        return; // asked again from inside the running cancel
+    }
+    g_cancelling = true;
+    struct reset {
+        ~reset() { g_cancelling = false; }
+    } guard;
     call_quiet(L, "script_engine_cancel", player_id);
 }
 

@@ -46,11 +46,12 @@ using script_state_ptr = std::unique_ptr<lua_State, script_state_closer>;
 // the process (an error outside any protected call).
 int script_panic(lua_State* L);
 
-// The staff command "reload": the script's shutdown function runs, the state
-// is closed and a new one loads the script; every player's `script_busy` and
-// every NPC's `busy` are cleared and players read "@red@Script engine
-// reloaded". When no new state can be made the old one stays as it is.
-// 0, or -1 when the old state was kept.
+// The staff command "reload": a new state loads and runs the script; then
+// the old script's shutdown function runs and its state is closed; every
+// player's `script_busy` and every NPC's `busy` are cleared and players read
+// "@red@Script engine reloaded". When no new state can be made, or the new
+// script fails to load or run, the old one stays as it is. 0, or -1 when
+// the old state was kept.
 int script_reload(server* s);
 
 // Protected call of the function and the nargs arguments the caller pushed.
@@ -61,7 +62,9 @@ int script_reload(server* s);
 int script_engine_pcall(lua_State* L, int nargs, int nresults, int64_t player_id);
 
 // The script's own cancel and menu-cancel functions, for the player id's low
-// 16 bits. Errors of these two are dropped without a word.
+// 16 bits. Errors of these two are dropped without a word. A cancel asked
+// for while a cancel runs (its function called a native that failed) is
+// not made again.
 void script_engine_cancel(lua_State* L, int64_t player_id);
 void script_engine_cancel_multi(lua_State* L, int64_t player_id);
 

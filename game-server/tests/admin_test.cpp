@@ -570,6 +570,14 @@ end
     for (player* q : {everyone, moderator, admin, victim}) {
         EXPECT_EQ(told(q), lines{"@red@Script engine reloaded"});
     }
+
+    // A new script that fails keeps the old one, and the moderator hears so.
+    lua_State* running = g_server.lua;
+    dir_.write("lua/script.lua", "function script_engine_shutdown(\n");
+    run(moderator, "reload");
+    EXPECT_EQ(g_server.lua, running);
+    EXPECT_EQ(told(moderator), lines{"The script engine could not be restarted; the old one goes on"});
+    EXPECT_TRUE(told(victim).empty());
     script_state_ptr owned(g_server.lua);
     g_server.lua = nullptr;
 }

@@ -278,6 +278,59 @@ TEST_F(ScriptTest, ReloadRunsTheShutdownLoadsTheScriptAgainAndFreesEveryone)
     EXPECT_EQ(g_calls.back(), "shutdown 2");
 }
 
+// A new script that does not load or whose chunk fails leaves the old one
+// running: its state, its globals and everyone's holds stay as they were.
+TEST_F(ScriptTest, AFailedReloadKeepsTheOldScript)
+{
+    start("function script_engine_shutdown() record('shutdown') end\n"
+          "function script_engine_tick() record('tick', version) end\n"
+          "version = 1\n");
+    player* p = add_player(3, 100, 100);
+    p->script_busy = 1;
+    const char* broken[] = {"function script_engine_tick(\n", "version = 2\nerror('half done')\n"};
+    for (const char* text : broken) {
+        SCOPED_TRACE(text);
+        dir_.write("lua/script.lua", text);
+        std::string out = output_of([&] { EXPECT_EQ(script_reload(&g_server), -1); });
+        EXPECT_NE(out.find("script error: the new script failed, the old one goes on"), std::string::npos) << out;
+        EXPECT_EQ(g_server.lua, L_.get());
+        g_calls.clear();
+        script_engine_tick(L_.get());
+        EXPECT_EQ(g_calls, (std::vector<std::string>{"tick 1"}));
+        EXPECT_EQ(p->script_busy, 1);
+        EXPECT_TRUE(messages(p).empty());
+    }
+}
+
+// A script that guards its globals (reading an unknown name raises) is
+// still called safely: a missing event is only reported as missing.
+TEST_F(ScriptTest, AStrictGlobalTableIsReadWithoutRunningTheScript)
+{
+    start("setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k) end})\n"
+          "function script_engine_cancel(p) record('cancel', p) end\n");
+    std::string out = output_of([&] { script_engine_tick(L_.get()); });
+    EXPECT_EQ(out, "script error: can't find essential function script_engine_tick\n");
+    script_engine_cancel(L_.get(), 5);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"cancel 5.0"}));
+    EXPECT_EQ(script_stack_height(L_.get()), 0);
+}
+
+// A cancel whose function asks for a cancel again (a native's failed check
+// inside it) runs once.
+TEST_F(ScriptTest, ACancelInsideACancelIsNotMadeAgain)
+{
+    start("function script_engine_cancel(p) record('cancel', p) cancel_again(p) end\n");
+    static const script_reg again[] = {{"cancel_again", [](lua_State* L) {
+                                            script_engine_cancel(L, script_arg_int(L, 1));
+                                            return 0;
+                                        }}};
+    script_register(L_.get(), again);
+    script_engine_cancel(L_.get(), 4);
+    script_engine_cancel(L_.get(), 6);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"cancel 4.0", "cancel 6.0"}));
+    EXPECT_EQ(script_stack_height(L_.get()), 0);
+}
+
 TEST_F(ScriptTest, AnExceptionOfANativeStopsAtTheNative)
 {
     start("function script_engine_tick() throws() record('after') end\n");
