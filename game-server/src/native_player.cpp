@@ -102,7 +102,18 @@ int native_playercoord(lua_State* L)
     return 2;
 }
 
-// --- moves; the script is trusted with the tiles it names ---
+// --- moves: a destination outside the world is refused ---
+
+// Teleports the player when the tile lies in the world; else the warning
+// and the cancel for the player's number.
+void move_checked(lua_State* L, player* p, int64_t x, int64_t y)
+{
+    if (!native_tile_in_world(x, y)) {
+        script_engine_cancel(L, p->mob.id);
+        return;
+    }
+    player_teleport(p, static_cast<int>(x), static_cast<int>(y));
+}
 
 int native_teleport(lua_State* L)
 {
@@ -110,7 +121,7 @@ int native_teleport(lua_State* L)
     int64_t x = script_arg_int(L, 2);
     int64_t y = script_arg_int(L, 3);
     if (p != nullptr) {
-        player_teleport(p, native_tile(x), native_tile(y));
+        move_checked(L, p, x, y);
     }
     return 0;
 }
@@ -123,7 +134,7 @@ int native_changelevelup(lua_State* L)
         return 0;
     }
     int y = p->mob.y < TOP_PLANE_Y ? p->mob.y + PLANE_HEIGHT : p->mob.y - TOP_PLANE_Y;
-    player_teleport(p, p->mob.x, y);
+    move_checked(L, p, p->mob.x, y);
     return 0;
 }
 
@@ -135,7 +146,7 @@ int native_changeleveldown(lua_State* L)
         return 0;
     }
     int y = p->mob.y >= PLANE_HEIGHT ? p->mob.y - PLANE_HEIGHT : p->mob.y + TOP_PLANE_Y;
-    player_teleport(p, p->mob.x, y);
+    move_checked(L, p, p->mob.x, y);
     return 0;
 }
 
@@ -175,7 +186,7 @@ void climb(lua_State* L, bool up)
     default:
         break;
     }
-    player_teleport(p, tx, tyi);
+    move_checked(L, p, tx, tyi);
 }
 
 int native_upstairs(lua_State* L)
@@ -210,7 +221,7 @@ int native_boundaryteleport(lua_State* L)
     } else if (dir == 1) {
         tx += on_door ? -1 : 1;
     }
-    player_teleport(p, tx, ty);
+    move_checked(L, p, tx, ty);
     return 0;
 }
 

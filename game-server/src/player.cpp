@@ -137,6 +137,12 @@ int enter_loaded(player* p, int result)
     if (result != 0) {
         return result;
     }
+    if (!zone_tile_inside(p->mob.x, p->mob.y)) {
+        // saved on a tile the world no longer has (or never had)
+        const server* s = p->mob.server;
+        p->mob.x = static_cast<uint16_t>(s->start_tile_x);
+        p->mob.y = static_cast<uint16_t>(s->start_tile_y);
+    }
     player_update_combat_level(p);
     player_change_zone(p, 0xFFFF, 0xFFFF);
     return 0;

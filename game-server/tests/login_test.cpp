@@ -370,6 +370,24 @@ TEST_F(LoginTest, BannedAccount)
     EXPECT_TRUE(c->wait_closed());
 }
 
+// A character saved on a tile outside the world comes back at the start tile.
+TEST_F(LoginTest, ASavedTileOutsideTheWorldLogsInAtTheStart)
+{
+    register_account("Wanderer");
+    {
+        auto c = w_->client();
+        ASSERT_EQ(log_in(c.get(), form::new_layout, "Wanderer", PASSWORD, 203), 0);
+        log_out(c.get(), 203);
+    }
+    w_->query("UPDATE players SET x = 30000, y = 60000 WHERE lower(username) = 'wanderer'");
+    {
+        auto c = w_->client();
+        ASSERT_EQ(log_in(c.get(), form::new_layout, "Wanderer", PASSWORD, 203), 0);
+        log_out(c.get(), 203);
+    }
+    EXPECT_EQ(w_->query("SELECT x, y FROM players WHERE lower(username) = 'wanderer'"), "120|456\n");
+}
+
 // Settings that switch parts of the exchange off, and accounts only by registration.
 class LoginSettingsTest : public ::testing::Test {
 protected:

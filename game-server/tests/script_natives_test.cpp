@@ -743,6 +743,35 @@ TEST_F(NativesTest, LevelChangesWrapBetweenTheTopAndTheBottomPlane)
     }
 }
 
+// Every move a script makes refuses a destination outside the world with
+// a warning and the player's cancel; the player stays where it stood.
+TEST_F(NativesTest, MovesOutsideTheWorldAreRefused)
+{
+    player* p = add_player(0, 0, 100);
+    struct row {
+        const char* call;
+        int x, y;                        // where the player stands first
+        const char* out;
+    };
+    const row rows[] = {
+        {"teleport(0, 5000, 100)", 0, 100, "script warning: tile 5000 100 is outside the world\n"},
+        {"teleport(0, 100, -1)", 0, 100, "script warning: tile 100 -1 is outside the world\n"},
+        {"teleport(0, 4294967396, 100)", 0, 100, "script warning: tile 4294967396 100 is outside the world\n"},
+        {"boundaryteleport(0, 0, 100, 1)", 0, 100, "script warning: tile -1 100 is outside the world\n"},
+        {"changelevelup(0)", 0, 760, "script warning: tile 0 1704 is outside the world\n"},
+        {"changeleveldown(0)", 0, 1704, "script warning: tile 0 760 is outside the world\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.call);
+        place(p, r.x, r.y);
+        p->mob.x = static_cast<uint16_t>(r.x);
+        EXPECT_EQ(run(r.call).out, r.out);
+        EXPECT_EQ(cancels(), "0");
+        EXPECT_EQ(p->mob.x, r.x);
+        EXPECT_EQ(p->mob.y, r.y);
+    }
+}
+
 TEST_F(NativesTest, TeleportEndsTheFightForBoth)
 {
     player* p = add_player(0, 100, 100);
