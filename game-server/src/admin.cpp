@@ -119,6 +119,18 @@ player* player_argument(player* p, command_args* a, const char* usage)
     return named_player(p, word);
 }
 
+// The player named by the next word when the typing player outranks it: a
+// moderator cannot act on a player of equal or higher rank (and is told so).
+player* outranked_argument(player* p, command_args* a, const char* usage)
+{
+    player* t = player_argument(p, a, usage);
+    if (t != nullptr && t != p && t->rank >= p->rank) {
+        tell(p, "That player's rank is equal to or above yours");
+        return nullptr;
+    }
+    return t;
+}
+
 // The logout message ends the named player's session; the time played so
 // far counts, as at a logout. A player already leaving is left alone.
 void kick_player(player* t)
@@ -249,7 +261,7 @@ void cmd_skull(player* p, command_args*)
 
 void cmd_kick(player* p, command_args* a)
 {
-    if (player* t = player_argument(p, a, "Usage: kick name_with_spaces")) {
+    if (player* t = outranked_argument(p, a, "Usage: kick name_with_spaces")) {
         kick_player(t);
     }
 }
@@ -263,7 +275,7 @@ void cmd_findplayer(player* p, command_args* a)
 
 void cmd_bringplayer(player* p, command_args* a)
 {
-    if (player* t = player_argument(p, a, "Usage: bringplayer name_with_spaces")) {
+    if (player* t = outranked_argument(p, a, "Usage: bringplayer name_with_spaces")) {
         player_teleport(t, p->mob.x, p->mob.y);
     }
 }
@@ -343,7 +355,7 @@ void cmd_sysmes(player*, command_args* a)
 
 void ban(player* p, command_args* a, const char* usage, uint32_t seconds)
 {
-    if (player* t = player_argument(p, a, usage)) {
+    if (player* t = outranked_argument(p, a, usage)) {
         t->ban_end_date = now_seconds() + seconds;
         kick_player(t);
     }

@@ -360,6 +360,33 @@ TEST_F(AdminTest, KickAndBansEndTheSessionAndBansLast)
     }
 }
 
+// A moderator's commands on another player stop at an equal or higher
+// rank; an administrator may act on a moderator.
+TEST_F(AdminTest, NobodyActsOnAnEqualOrHigherRank)
+{
+    player* other = add_player(5, X + 3, Y);
+    other->username = encode_username("other mod");
+    other->rank = RANK_MODERATOR;
+    const char* lines_[] = {"kick admin", "tempban admin", "permban admin", "bringplayer admin",
+                            "kick other_mod", "bringplayer other_mod", "permban other_mod"};
+    for (const char* line : lines_) {
+        SCOPED_TRACE(line);
+        run(moderator, line);
+        EXPECT_EQ(told(moderator), lines{"That player's rank is equal to or above yours"});
+        for (player* t : {admin, other}) {
+            EXPECT_EQ(t->removal, 0);
+            EXPECT_EQ(t->ban_end_date, 0u);
+            EXPECT_NE(t->mob.x, moderator->mob.x);
+            EXPECT_TRUE(sent(t).empty());
+        }
+    }
+    run(admin, "bringplayer other_mod");
+    EXPECT_EQ(other->mob.x, admin->mob.x);
+    sent(other);
+    run(admin, "kick other_mod");
+    EXPECT_EQ(sent(other), std::vector<uint8_t>{OP_SRV_LOGOUT});
+}
+
 // saveall writes every loaded character; a ban reaches the database with
 // the next save and refuses the next login.
 TEST_F(AdminTest, SaveallWritesTheBanAndTheNewTile)
