@@ -56,6 +56,29 @@ void remove_player(server* s, int slot)
     s->players_online--;
 }
 
+// The script's turn and the timed jobs of a player in the world: prayer
+// drain (timer 0), stats, prayer restoration, poison (timer 4); the
+// periodic save follows in its own phase. After movement: the script sees
+// where the player ended up this tick.
+void process_timed_jobs(server* s, player* p)
+{
+    if (s->lua != nullptr) {
+        script_engine_process(s->lua, p);
+    }
+    if (s->world_timers[WORLD_TIMER_DRAIN] == 0) {
+        player_drain_prayer(p);
+    }
+    if (s->world_timers[WORLD_TIMER_NORMALISE] == 0) {
+        player_normalise_stats(p);
+    }
+    if (s->world_timers[WORLD_TIMER_PRAYER_RESTORE] == 0) {
+        player_prayer_restore(p);
+    }
+    if (s->world_timers[WORLD_TIMER_POISON] == 0) {
+        player_process_poison(p);
+    }
+}
+
 // Input, rules and timed jobs of one player.
 void process_player(server* s, player* p)
 {
@@ -84,24 +107,10 @@ void process_player(server* s, player* p)
     // the player where it stands
     player_process_action(p);
     player_process_movement(p);
-    // after movement: the script sees where the player ended up this tick
-    if (s->lua != nullptr) {
-        script_engine_process(s->lua, p);
-    }
-
-    // timed jobs: prayer drain (timer 0), stats, prayer restoration, poison
-    // (timer 4); the periodic save follows in its own phase
-    if (s->world_timers[WORLD_TIMER_DRAIN] == 0) {
-        player_drain_prayer(p);
-    }
-    if (s->world_timers[WORLD_TIMER_NORMALISE] == 0) {
-        player_normalise_stats(p);
-    }
-    if (s->world_timers[WORLD_TIMER_PRAYER_RESTORE] == 0) {
-        player_prayer_restore(p);
-    }
-    if (s->world_timers[WORLD_TIMER_POISON] == 0 && player_is_logged_in(p)) {
-        player_process_poison(p);
+    // the script and the timed jobs are for characters in the world: a
+    // connection still logging in has no character yet to drain
+    if (player_is_logged_in(p)) {
+        process_timed_jobs(s, p);
     }
 
     if (p->skull_timer != 0) {

@@ -207,36 +207,50 @@ TEST_F(Prayer, SwitchingOnLeavesOneOfItsGroupAndRestartsTheDrain)
     EXPECT_EQ(p->prayers[9], 0);
 }
 
-// The tick runs the drain on timer 0: ticks 1, 5 and 9 of the first ten.
+// The tick runs the drain on timer 0: ticks 1, 5 and 9 of the first ten,
+// for a player in the world only: a connection still logging in keeps its
+// (not yet loaded) levels.
 TEST_F(Prayer, TickDrainsEveryFourthTick)
 {
-    for (int32_t& t : g_server.world_timers) {
-        t = 0;
-    }
-    uint64_t first_tick = g_server.tick + 1;
-    p->prayers[4] = 1;
-    p->prayer_drain = 62; // E 60 with a bonus of 1
-    p->bonus_prayer = 1;
-    p->last_packet_tick = g_server.tick + 20;
-    p->login_state = LOGIN_STATE_CONNECTED; // no socket to send to
-    g_server.players[0] = p.get();
-    g_server.player_high_water = 1;
-    g_server.players_online = 1;
-    std::vector<uint64_t> drained;
-    for (int i = 0; i < 10; i++) {
-        uint8_t before = p->mob.stat_cur[SKILL_PRAYER];
-        server_tick(&g_server);
-        if (p->mob.stat_cur[SKILL_PRAYER] != before) {
-            drained.push_back(g_server.tick - first_tick + 1);
+    struct row {
+        uint8_t state;
+        std::vector<uint64_t> drained;
+    };
+    const row rows[] = {
+        {LOGIN_STATE_LOGGED_IN, {1, 5, 9}},
+        {LOGIN_STATE_CONNECTED, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(int{r.state});
+        for (int32_t& t : g_server.world_timers) {
+            t = 0;
         }
+        uint64_t first_tick = g_server.tick + 1;
+        p->mob.stat_cur[SKILL_PRAYER] = p->mob.stat_base[SKILL_PRAYER];
+        p->prayers[4] = 1;
+        p->prayer_drain = 62; // E 60 with a bonus of 1
+        p->bonus_prayer = 1;
+        p->last_packet_tick = g_server.tick + 20;
+        p->login_state = r.state;
+        g_server.players[0] = p.get();
+        g_server.player_high_water = 1;
+        g_server.players_online = 1;
+        std::vector<uint64_t> drained;
+        for (int i = 0; i < 10; i++) {
+            uint8_t before = p->mob.stat_cur[SKILL_PRAYER];
+            server_tick(&g_server);
+            if (p->mob.stat_cur[SKILL_PRAYER] != before) {
+                drained.push_back(g_server.tick - first_tick + 1);
+            }
+        }
+        g_server.players[0] = nullptr;
+        g_server.player_high_water = 0;
+        g_server.players_online = 0;
+        for (int32_t& t : g_server.world_timers) {
+            t = 0;
+        }
+        EXPECT_EQ(drained, r.drained);
     }
-    g_server.players[0] = nullptr;
-    g_server.player_high_water = 0;
-    g_server.players_online = 0;
-    for (int32_t& t : g_server.world_timers) {
-        t = 0;
-    }
-    EXPECT_EQ(drained, (std::vector<uint64_t>{1, 5, 9}));
 }
 
 } // namespace

@@ -392,15 +392,19 @@ TEST_F(Stat, TickRunsTheStatJobsOnTheirTimers)
         int32_t timers[WORLD_TIMER_COUNT];
         uint8_t attack; // from 12 over base 10
         uint8_t hits;   // from 15 under base 20, prayer 7 on
+        uint8_t state = LOGIN_STATE_LOGGED_IN;
     } cases[] = {
         {{1, 1, 1, 1, 1}, 12, 15},
         {{1, 0, 1, 1, 1}, 11, 15},
         {{1, 1, 0, 1, 1}, 12, 16},
         {{0, 0, 0, 0, 0}, 11, 16},
+        // a connection still logging in has no levels of its own yet
+        {{0, 0, 0, 0, 0}, 12, 15, LOGIN_STATE_CONNECTED},
     };
     for (const auto& c : cases) {
         auto conn = std::make_unique<player>();
         conn->mob.server = &g_server;
+        conn->login_state = c.state;
         set_restoration_levels(conn.get());
         conn->prayers[7] = 1;
         for (int t = 0; t < WORLD_TIMER_COUNT; t++) {
