@@ -115,6 +115,7 @@ struct player {
 
     // open windows
     uint8_t multi_open = 0;
+    uint8_t multi_count = 0;             // options of the open menu
     uint8_t bank_open = 0;
     uint8_t design_open = 0;
     uint8_t trade_open = 0;

@@ -648,10 +648,24 @@ TEST_F(ScriptEvents, AMenuAnswerReachesTheScriptOnlyWhileTheMenuIsOpen)
     process_game_packet(p, answer, sizeof answer);
     EXPECT_EQ(g_calls, calls{}) << "no menu open";
 
-    p->multi_open = 1;
-    process_game_packet(p, answer, sizeof answer);
-    EXPECT_EQ(g_calls, calls{"answer 3.0 201.0"});
-    EXPECT_EQ(p->multi_open, 0);
+    // an option at or beyond the menu's last is a cancel: 200 never reaches
+    // the script
+    const char* options[] = {"Yes", "No"};
+    struct row {
+        uint8_t option;
+        const char* heard;
+    };
+    for (const row& r : {row{0, "answer 3.0 1.0"}, row{1, "answer 3.0 2.0"}, row{2, "cancel_multi 3.0"},
+                         row{200, "cancel_multi 3.0"}, row{255, "cancel_multi 3.0"}}) {
+        SCOPED_TRACE(int{r.option});
+        player_send_multi(p, options, 2);
+        take_frames(p);
+        g_calls.clear();
+        const uint8_t pick[] = {OP_CLI_ANSWER_MULTI, r.option};
+        process_game_packet(p, pick, sizeof pick);
+        EXPECT_EQ(g_calls, calls{r.heard});
+        EXPECT_EQ(p->multi_open, 0);
+    }
 
     // closing the menu tells the script before the client hears it
     p->multi_open = 1;

@@ -789,8 +789,13 @@ void on_answer_multi(player* p, const uint8_t* msg, size_t len)
     if (r.failed || !p->multi_open) {
         return;
     }
-    // the option is passed on as the client sent it: the script knows its menu
     player_log(p, "OP_CLI_ANSWER_MULTI %d\n", option);
+    if (option >= p->multi_count) {
+        // no such option was offered: the client's number never reaches
+        // the script, which hears the menu cancelled instead
+        player_send_multi_close(p);
+        return;
+    }
     p->multi_open = 0;
     script_engine_answer(g_server.lua, p, option);
 }

@@ -771,6 +771,7 @@ int player_send_multi(player* p, const char* const* options, int count)
     int result = finish(p, w);
     if (result == 0) {
         p->multi_open = 1;
+        p->multi_count = static_cast<uint8_t>(n);
     }
     return result;
 }
