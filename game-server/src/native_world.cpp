@@ -120,13 +120,13 @@ int native_blocked(lua_State* L)
     if (zone_find_loc(native_tile(x), native_tile(y)) != nullptr) {
         return script_push_bool(L, true);
     }
-    int64_t plane = 0;
-    int64_t row = y;
-    if (row > PLANE_HEIGHT) {
-        plane = (row - 1) / PLANE_HEIGHT;
-        row -= plane * PLANE_HEIGHT;
+    // y = 944 k is row 0 of plane k, as for every other tile
+    if (x < 0 || x >= WORLD_WIDTH || y < 0) {
+        return script_push_bool(L, true);
     }
-    if (x < 0 || x >= WORLD_WIDTH || row < 0 || row >= PLANE_ROWS || plane >= PLANE_COUNT) {
+    int64_t plane = y / PLANE_HEIGHT;
+    int64_t row = y % PLANE_HEIGHT;
+    if (row >= PLANE_ROWS || plane >= PLANE_COUNT) {
         return script_push_bool(L, true);
     }
     uint8_t bits = script_server()->collision[plane][x][row];

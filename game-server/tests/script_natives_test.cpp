@@ -368,8 +368,11 @@ TEST_F(NativesTest, BlockedReadsLocsCollisionAndTheWorldsEdges)
         {130, 130, "true"},                  // any collision bit
         {550, 100, "true"},                  // beyond the last column
         {-1, 100, "true"},
-        {100, 944, "true"},                  // a multiple of 944 stays as row 944 of the plane below
+        {100, 944, "false"},                 // row 0 of plane 1
+        {100, 2 * 944, "false"},             // row 0 of plane 2, not a row 944 of plane 1
         {100, 945, "false"},                 // row 1 of plane 1
+        {100, 4 * 944, "true"},              // no fifth plane
+        {100, -944, "true"},
         {100, 750, "true"},                  // beyond the used rows
         {100, 4 * 944 + 1, "true"},          // no fifth plane
         {100, 4294967396, "true"},           // not a wrapped y of 100
