@@ -148,6 +148,24 @@ TEST_F(Contacts, RequestsRefuseDuplicatesAndTheOwnName)
     EXPECT_EQ(p->friend_count, 2);
 }
 
+// A name from the client goes on a list only when it is one a login could
+// have: not 0, no top bit, and the same number after decoding.
+TEST_F(Contacts, InvalidNamesFromTheClientAreIgnored)
+{
+    player* p = add("lister");
+    const uint64_t bad[] = {0, 1ull << 63, ~0ull, encode_username("abcdefghijklmn")};
+    for (uint64_t n : bad) {
+        SCOPED_TRACE(n);
+        for (uint8_t op : {OP_CLI_ADD_FRIEND, OP_CLI_ADD_IGNORE}) {
+            send(p, name_message(op, n));
+        }
+        EXPECT_EQ(p->friend_count, 0);
+        EXPECT_EQ(p->ignore_count, 0);
+    }
+    send(p, name_message(OP_CLI_ADD_FRIEND, encode_username("alpha")));
+    EXPECT_EQ(p->friend_count, 1);
+}
+
 TEST_F(Contacts, BlockingRuleIgnoresFirstThenFriendsThenTheFlag)
 {
     player* p = add("lister");

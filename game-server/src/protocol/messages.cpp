@@ -21,6 +21,7 @@
 #include "player.h"
 #include "prayer.h"
 #include "protocol/incoming.h"
+#include "protocol/login.h"
 #include "protocol/opcodes.h"
 #include "protocol/outgoing.h"
 #include "script.h"
@@ -240,8 +241,8 @@ void on_contact(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
 {
     reader r{msg, len};
     uint64_t name = get64(&r);
-    if (r.failed) {
-        return;
+    if (r.failed || !login_name_valid(name)) {
+        return; // a number no login name has (0, top bit, no round trip)
     }
     username_text shown = name_of(name);
     const char* text = shown.text;
