@@ -215,6 +215,55 @@ TEST_F(scene_render_test, a_face_square_on_shows_every_texel_in_place) {
     }
 }
 
+// A face leaning away from the eye: the texel under each pixel is the one
+// an exact ray cast through the pixel finds, within two texels.
+TEST_F(scene_render_test, a_leaning_face_is_textured_in_perspective) {
+    std::vector<uint8_t> columns(64 * 64), rows(64 * 64);
+    for (int i = 0; i < 64 * 64; i++) {
+        columns[i] = static_cast<uint8_t>(i % 64);
+        rows[i] = static_cast<uint8_t>(i / 64);
+    }
+    std::vector<uint32_t> palette(64);
+    for (int i = 0; i < 64; i++) palette[i] = 0x800000 | static_cast<uint32_t>(i * 2);
+    scene_allocate_textures(sc.get(), 2, 7, 11);
+    scene_define_texture(sc.get(), 0, columns.data(), palette.data(), TEXTURE_SIZE_64);
+    scene_define_texture(sc.get(), 1, rows.data(), palette.data(), TEXTURE_SIZE_64);
+    const double h = 100, z0 = 900, d = 300;   // the top edge 600 deep, the bottom 1200
+    for (int t = 0; t < 2; t++) {
+        clear();
+        game_model sq;
+        game_model_new_with_flags(&sq, 4, 1, false, false, true, false, false);
+        game_model_add_vertex(&sq, -100, -100, 600);
+        game_model_add_vertex(&sq, 100, -100, 600);
+        game_model_add_vertex(&sq, 100, 100, 1200);
+        game_model_add_vertex(&sq, -100, 100, 1200);
+        game_model_add_face(&sq, 4, face_list({0, 1, 2, 3}), t, t);
+        sq.light_ambience = 0;
+        scene_add_model(sc.get(), &sq);
+        scene_set_camera(sc.get(), 0, 0, 0, 0, 0, 0, 0);
+        scene_render(sc.get());
+        int checked = 0;
+        for (int y = 0; y < H - 1; y++) {
+            for (int x = 0; x < W; x++) {
+                if (pixel(x, y) == 0) continue;
+                const double sx = x - W / 2, sy = y - H / 2;
+                // P = v0 + s (v1 - v0) + r (v3 - v0) on the ray through the pixel
+                const double r = (h + sy * (z0 - d) / 512) / (2 * h - 2 * d * sy / 512);
+                const double depth = z0 - d + 2 * d * r;
+                const double s_along = (depth * sx / 512 + h) / (2 * h);
+                // near the edges the anchors 16 pixels on are clamped into the texture
+                if (s_along < 0.1 || s_along > 0.85 || r < 0.05 || r > 0.95) continue;
+                const double expect = 64 * (t == 0 ? s_along : r);
+                const int texel = static_cast<int>(pixel(x, y) & 0xFF) / 2;
+                ASSERT_NEAR(texel, expect, 2.0) << t << " at " << x << "," << y;
+                checked++;
+            }
+        }
+        EXPECT_GT(checked, 1000);
+        scene_clear(sc.get());
+    }
+}
+
 // Shades 0, 16, 32, 48 and 64 pick the four darkening copies and then the
 // first extra halving: five squares in a row.
 TEST_F(scene_render_test, texture_shades_step_by_sixteen) {
