@@ -70,6 +70,25 @@ TEST_F(picking, a_billboard_box_and_its_pick_offset) {
     EXPECT_EQ(sc->picked_count, 0);
 }
 
+// A billboard is sorted among the faces: it covers the face behind it and
+// the face in front of it covers it.
+TEST_F(picking, billboards_are_drawn_in_depth_order_with_faces) {
+    stub->box_colour = 0x00FF00;
+    game_model behind, front;
+    facing_square(&behind, 0, 0, 80, scene_rgb_to_fill(0, 0, 248));
+    for (int i = 0; i < 4; i++) behind.vertex_z[i] = 900;
+    facing_square(&front, 30, 0, 20, RED);
+    for (int i = 0; i < 4; i++) front.vertex_z[i] = 400;
+    scene_add_model(sc.get(), &front);
+    scene_add_model(sc.get(), &behind);
+    scene_add_sprite(sc.get(), PICTURE_PLAYER, 0, 30, 600, 60, 60, PICK_TAG_PLAYER);
+    scene_render(sc.get());
+    ASSERT_EQ(stub->draws.size(), 1u);
+    EXPECT_EQ(pixel(W / 2 - 20, H / 2), 0x00FF00u);       // billboard over the blue face
+    EXPECT_EQ(pixel(W / 2 - 20, H / 2 - 40) & 0xFF, 0xF6u);  // blue above the billboard
+    EXPECT_EQ(pixel(W / 2 + 20, H / 2) >> 16, 0xC6u);     // the red face over the billboard
+}
+
 // The span's last column picks though the fill stops one pixel before it.
 TEST_F(picking, the_last_span_column_picks) {
     game_model sq;
