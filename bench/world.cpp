@@ -1,6 +1,6 @@
 // The client's region load and route finder, headless on the engine's test
 // stub: the sample region around the start tile (one village sector, the
-// rest missing), a dense region of four full sectors of our own, and a walk
+// rest missing), the login views' region around the hamlet, a dense region of four full sectors of our own, and a walk
 // across the dense region. Each load reports a checksum of the chunk models
 // it built, so a faster build can be shown to build the same models.
 #include <benchmark/benchmark.h>
@@ -227,10 +227,20 @@ void load_region(benchmark::State& state, bench_world* b, int x, int y)
         benchmark::DoNotOptimize(checksum);
     }
     int faces = 0;
+    int polygons = 0;
     for (int i = 0; i < REGION_CHUNKS; i++) {
         faces += b->w->terrain_chunks[i]->face_count;
+        polygons += b->w->terrain_chunks[i]->face_count;
+        for (int p = 0; p < REGION_PLANES; p++) {
+            polygons += b->w->wall_chunks[p][i] ? b->w->wall_chunks[p][i]->face_count : 0;
+            polygons += b->w->roof_chunks[p][i] ? b->w->roof_chunks[p][i]->face_count : 0;
+        }
     }
     state.counters["terrain_faces"] = faces;
+    state.counters["polygons"] = polygons;
+    state.counters["polygons_built"] =
+        benchmark::Counter(static_cast<double>(polygons) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
     char label[32];
     std::snprintf(label, sizeof(label), "chunks %016llx", static_cast<unsigned long long>(checksum));
     state.SetLabel(label);
@@ -245,6 +255,16 @@ void BM_world_load_region_sample(benchmark::State& state)
     }
 }
 BENCHMARK(BM_world_load_region_sample)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The region of the login screen's views, around the hamlet.
+void BM_world_load_region_login(benchmark::State& state)
+{
+    bench_world* b = sample_or_skip(state);
+    if (b != nullptr) {
+        load_region(state, b, 2423, 2423);
+    }
+}
+BENCHMARK(BM_world_load_region_login)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_world_load_region_dense(benchmark::State& state)
 {
