@@ -368,7 +368,7 @@ void draw_face(scene* s, scene_polygon* p) {
     }
     if (!scan_convert(s, count)) return;
     scene_pick_face(s, m, p->face);
-    if (fill == FACE_FILL_HIDDEN) return;
+    if (fill == FACE_FILL_HIDDEN || s->raster == nullptr) return;
     if (fill < 0) {
         s->current_ramp = colour_ramp(s, fill);
         if (m->translucent) gradient_fill<true>(s, s->current_ramp);

@@ -1,4 +1,6 @@
 // The scene record: the model list, billboards, camera and light.
+#include <algorithm>
+
 #include "scene_fixture.h"
 
 namespace {
@@ -88,6 +90,19 @@ TEST_F(scene_test, billboards_are_faces_of_the_sprite_model) {
     scene_clear_sprites(sc.get());
     EXPECT_EQ(m->face_count, 0);
     EXPECT_EQ(scene_add_sprite(sc.get(), 1, 0, 0, 0, 1, 1, 0), 0);
+}
+
+// Without pixels to draw into a render still sorts and picks.
+TEST_F(scene_test, no_raster_draws_nothing_and_still_picks) {
+    game_model cube;
+    build_cube(&cube, 40, -5);
+    scene_add_model(sc.get(), &cube);
+    sc->raster = nullptr;
+    look(0, 1000);
+    scene_set_mouse(sc.get(), W / 2, H / 2);
+    scene_render(sc.get());
+    EXPECT_GT(sc->picked_count, 0);
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p == 0; }));
 }
 
 TEST_F(scene_test, camera_placement) {
