@@ -104,7 +104,7 @@ struct fenclient {
     SDL_Cursor* default_cursor = nullptr;      // system arrow
     SDL_Cursor* hand_cursor = nullptr;         // system hand
     uint8_t cursor_is_hand = 0;                // 1 while the hand cursor is set
-    struct options* options = nullptr;                // preferences, owned
+    struct options* options = nullptr;         // preferences, owned
     int width = 0;                             // window pixels
     int height = 0;
     engine_host host = {};                     // what the engine reads; the surface points here
@@ -148,7 +148,7 @@ struct fenclient {
     int walk_marker_y = 0;
 
     // ---- timing ----
-    int loading_step = 0;                      // 1 to load, 2 loading, 0 done (a missing archive ends the client)
+    int loading_step = 0;                      // 1 to load, 2 loading, 0 done
     uint32_t frame_times[FENCLIENT_FRAME_SAMPLES] = {};   // ms; 0 no sample
     int stop_timeout = 0;                      // passes left to an orderly stop; < 0 return
     int fps = 0;
@@ -184,7 +184,7 @@ struct fenclient {
     uint8_t settings_sound_disabled = 0;
 
     // ---- connection ----
-    struct packet_stream* packet_stream = nullptr;    // null before the first login
+    struct packet_stream* packet_stream = nullptr;   // null before the first login
     int64_t keep_alive_time = 0;               // ms
     uint8_t incoming_packet[FENCLIENT_MAX_PACKET] = {};
 
