@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -129,6 +131,30 @@ TEST_F(real_server, a_new_name_logs_in_and_out)
     ASSERT_TRUE(steps_until([&] { return fen->logged_in == 0; })) << server_->output();
     EXPECT_EQ(fen->login_screen, 0);
     EXPECT_TRUE(server_->process().wait_output("removed player Fresh Face")) << server_->output();
+}
+
+TEST_F(real_server, a_lost_connection_logs_in_again_with_the_same_name)
+{
+    point_at_server(server_->key().public_exponent, server_->key().modulus);
+    fenclient_login(fen, "Come Back", "walking1", 0);
+    ASSERT_EQ(fen->logged_in, 1) << status();
+    for (int i = 0; i < 50; i++) {
+        fenclient_handle_packets(fen);
+        usleep(5000);
+    }
+    // The connection breaks; the client notices once the server has let the
+    // silent character go (its inactivity rule, some 26 s), as a player who
+    // comes back after a network fault does.
+    shutdown(fen->packet_stream->socket, SHUT_RDWR);
+    ASSERT_TRUE(server_->process().wait_output("removed player Come Back", 60000)) << server_->output();
+    g_log.clear();
+    fen->keep_alive_time = 0;                          // a keep-alive is due: its flush fails
+    ASSERT_TRUE(steps_until([&] { return logged("Login response: 0") || !fen->logged_in; }, 100)) << status();
+    EXPECT_TRUE(logged("Login response: 0")) << status();
+    EXPECT_EQ(fen->logged_in, 1);
+    EXPECT_STREQ(fen->session_username, "Come Back");
+    fenclient_request_logout(fen);
+    ASSERT_TRUE(steps_until([&] { return fen->logged_in == 0; })) << server_->output();
 }
 
 TEST_F(real_server, a_wrong_key_shows_the_answer_it_gets)
