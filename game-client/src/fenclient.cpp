@@ -48,6 +48,7 @@ fenclient::~fenclient()
             delete p;
         }
     }
+    fenclient_free_world_view(this);
     for (game_model*& m : game_models) {
         if (m) {
             game_model_destroy(m);

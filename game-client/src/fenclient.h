@@ -91,6 +91,49 @@ struct fenclient_archive {
     size_t length = 0;
 };
 
+// ---- world view: things placed in the loaded region (region tiles) ----
+
+// A scenery object.
+struct object_instance {
+    int16_t x = 0;                             // region tiles
+    int16_t y = 0;
+    uint16_t id = 0;                           // object definition
+    uint8_t direction = 0;                     // 0..7, turned by direction * 32
+    game_model* model = nullptr;               // owned; key = table index; null: no model loaded
+    uint8_t menu_listed = 0;
+};
+
+// A wall object on a tile edge.
+struct wall_object_instance {
+    game_model* model = nullptr;               // owned; key = 10000 + table index
+    int16_t x = 0;                             // region tiles
+    int16_t y = 0;
+    uint16_t id = 0;                           // wall object definition
+    uint8_t direction = 0;                     // 0 along x, 1 along y, 2 and 3 diagonals
+    uint8_t menu_listed = 0;
+};
+
+// An item lying on a tile.
+struct ground_item_instance {
+    game_model* model = nullptr;               // owned; always null (items draw as sprites)
+    int16_t x = 0;                             // region tiles
+    int16_t y = 0;
+    int16_t elevation = 0;                     // raised by the object it lies on, world units
+    uint16_t id = 0;                           // item definition
+    uint8_t menu_listed = 0;
+};
+
+// A tile effect (a spell's splash, a smoke puff), aged by the update step.
+struct tile_bubble {
+    int16_t x = 0;                             // region tiles
+    int16_t y = 0;
+    uint8_t type = 0;                          // from the server
+    uint8_t age = 0;                           // update steps since it came
+};
+
+// ---- the trade and duel windows' shared state, and the shop's ----
+constexpr int FENCLIENT_SHOP_SLOTS = 40;            // shop slots in use of the 256
+
 struct fenclient {
     fenclient() = default;
     ~fenclient();   // frees what the record owns (a test's record; the program's lives on)
@@ -258,6 +301,10 @@ struct fenclient {
     int known_npc_count_prev = 0;
     game_character* known_npcs_prev[FENCLIENT_MAX_KNOWN_NPCS] = {};
     int ground_item_count = 0;
+    // the world view's tables (message handlers fill them; a region load shifts them)
+    object_instance objects[FENCLIENT_MAX_OBJECTS] = {};
+    wall_object_instance wall_objects[FENCLIENT_MAX_WALL_OBJECTS] = {};
+    ground_item_instance ground_items[FENCLIENT_MAX_GROUND_ITEMS] = {};
 
     // ---- overlays, camera and region ----
     uint8_t is_sleeping = 0;
@@ -280,6 +327,14 @@ struct fenclient {
     int local_tile_y = 0;
     int loaded_plane = 0;
     int death_screen_timer = 0;
+    // the world view's region bounds and tile effects
+    int region_inner_min_x = 0;                // map tiles of the loaded region's inner square
+    int region_inner_min_y = 0;
+    int region_inner_max_x = 0;
+    int region_inner_max_y = 0;
+    int tile_bubble_count = 0;
+    tile_bubble tile_bubbles[FENCLIENT_MAX_TILE_BUBBLES] = {};
+    const char* sleep_message = nullptr;       // extra line of the sleep screen, null none
 
     // ---- interface ----
     uint8_t menu_open = 0;
@@ -347,6 +402,41 @@ struct fenclient {
     uint8_t social_input_open = 0;             // a friends or ignore input box is open
     int experience_drop_count = 0;
     uint8_t wiki_mode = 0;
+    // the server's state of the windows (the windows draw from these)
+    uint8_t welcome_shown = 0;
+    uint32_t welcome_last_address = 0;         // address of the last login
+    int welcome_days_ago = 0;
+    char* welcome_last_host = nullptr;         // malloc'd by the welcome box; freed by a new welcome
+    int shop_items[FENCLIENT_MAX_SHOP] = {};   // -1 empty
+    int shop_stock[FENCLIENT_MAX_SHOP] = {};
+    int shop_price_delta[FENCLIENT_MAX_SHOP] = {};
+    int shop_sell_modifier = 0;
+    int shop_buy_modifier = 0;
+    int shop_selected_index = -1;
+    int shop_selected_item = -2;
+    uint8_t trade_shown = 0;
+    uint8_t trade_confirm_shown = 0;
+    uint8_t duel_shown = 0;
+    uint8_t duel_confirm_shown = 0;
+    char transaction_partner_name[24] = {};
+    int transaction_own_count = 0;
+    int transaction_partner_count = 0;
+    int32_t transaction_partner_items[FENCLIENT_MAX_OFFER] = {};
+    int32_t transaction_partner_amounts[FENCLIENT_MAX_OFFER] = {};
+    int transaction_own_accepted = 0;
+    int transaction_partner_accepted = 0;
+    uint8_t duel_option_no_retreat = 0;
+    uint8_t duel_option_no_magic = 0;
+    uint8_t duel_option_no_prayer = 0;
+    uint8_t duel_option_no_weapons = 0;
+    int64_t confirm_partner_name_hash = 0;     // base 37
+    int confirm_partner_count = 0;
+    int32_t confirm_partner_items[FENCLIENT_MAX_OFFER] = {};
+    int32_t confirm_partner_amounts[FENCLIENT_MAX_OFFER] = {};
+    int confirm_own_count = 0;
+    int32_t confirm_own_items[FENCLIENT_MAX_OFFER] = {};
+    int32_t confirm_own_amounts[FENCLIENT_MAX_OFFER] = {};
+    int transaction_confirm_accepted = 0;
 
     // ---- server address ----
     char server_host[64] = {};
@@ -492,3 +582,44 @@ void fenclient_draw_connection_lost(fenclient* fen);
 // Once per in-game update step: keep-alive, flush, at most one message read
 // and applied.
 void fenclient_handle_packets(fenclient* fen);
+
+// ---- fenclient_view.cpp: messages of the world view ----
+
+// Applies a world-view message (body in incoming_packet, `length` bytes with
+// the opcode byte); returns false when the opcode is not one of them.
+bool fenclient_handle_view_packet(fenclient* fen, int opcode, int length);
+// Frees every character, object and wall object model and empties the
+// tables; a fresh placeholder local player waits for the first movement.
+void fenclient_reset_world_view(fenclient* fen);
+// The same without touching the scene, for the record's end.
+void fenclient_free_world_view(fenclient* fen);
+
+// ---- fenclient_state.cpp: messages of the player's own state and windows ----
+
+// Applies a state message as fenclient_handle_view_packet does.
+bool fenclient_handle_state_packet(fenclient* fen, int opcode, int length);
+
+// ---- fenclient_region.cpp: the region around the player ----
+
+// The player stands on server tile (x, y): loads the region around it when
+// the player left the inner square of the loaded one or changed plane, and
+// shifts every table by the change of origin. 1 when a region was loaded.
+int fenclient_load_next_region(fenclient* fen, int x, int y);
+// The model of a wall object, lit and (inside the region) in the scene, keyed
+// 10000 + index; the caller owns it.
+game_model* fenclient_create_wall_object_model(fenclient* fen, int x, int y, int direction, int id,
+                                               int index);
+// Frees every ground item model (items are drawn as sprites).
+void fenclient_update_ground_item_models(fenclient* fen);
+
+// ---- fenclient_hooks.cpp: what the chat and the windows provide ----
+
+// A line for the player: 2 chat, 3 game (shows every message), 4 game, 5
+// quest, 6 private.
+void fenclient_show_message(fenclient* fen, const char* text, int type);
+// A server text routed by its first five characters.
+void fenclient_show_server_message(fenclient* fen, const char* text);
+// Friends online here first, offline last, equal codes kept in order.
+void fenclient_sort_friends(fenclient* fen);
+void fenclient_add_experience_drop(fenclient* fen, int skill, int amount);
+void fenclient_build_bank_view(fenclient* fen);

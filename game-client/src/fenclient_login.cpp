@@ -288,11 +288,7 @@ void fenclient_reset_game(fenclient* fen)
         surface_clear(fen->surface);
         surface_present(fen->surface);
     }
-    fen->object_count = 0;
-    fen->wall_object_count = 0;
-    fen->ground_item_count = 0;
-    fen->known_player_count = 0;
-    fen->known_npc_count = 0;
+    fenclient_reset_world_view(fen);
     std::memset(fen->prayers_on, 0, sizeof fen->prayers_on);
     fen->mouse_button_held = 0;
     fen->mouse_button_down = 0;

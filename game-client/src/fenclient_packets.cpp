@@ -1,8 +1,7 @@
 // The in-game reader of server messages: once per update step it keeps the
 // connection alive, flushes the output, reads at most one whole message,
-// unscrambles its opcode and applies it. Until the world view exists only
-// the two logout answers are applied; every other message is dropped, after
-// its opcode has advanced the cipher.
+// unscrambles its opcode and applies it. Messages it does not know are
+// dropped, after their opcode has advanced the cipher.
 #include <cstdint>
 
 #include "fenclient.h"
@@ -52,6 +51,9 @@ void fenclient_handle_packets(fenclient* fen)
         fenclient_show_game_message(fen, "@cya@Sorry, you can't logout at the moment");
         break;
     default:
-        break;                                // not applied until the world view exists
+        if (!fenclient_handle_view_packet(fen, static_cast<int>(opcode), length)) {
+            (void)fenclient_handle_state_packet(fen, static_cast<int>(opcode), length);
+        }
+        break;
     }
 }
