@@ -25,6 +25,7 @@
 #include <sstream>
 
 #include "defs.h"
+#include "draw.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ void add_face(mesh& m, std::vector<vec> pts, vec inside, int fill, bool both)
     m.back.push_back(both ? fill : FILL_NONE);
     m.smooth.push_back(0);
 }
+
+void draw_poly_flat(image& im, const std::vector<double>& xy, uint32_t c) { draw_poly(im, xy, c); }
 
 vec at(double x, double height, double z) { return {x, -height, z}; }
 vec at_point(double x, double height, double z) { return at(x, height, z); }
@@ -335,8 +338,76 @@ bool model_ring(int vertices, std::vector<uint8_t>* out)
     return model_bytes(m, {"ring", 0}, out);
 }
 
+namespace {
+
+// A look at a model from above and aside, faces filled flat by their colour (a
+// texture by its base colour) in depth order, only the side that faces the eye
+// and has a fill: a model turned inside out shows at once (--preview only).
+image render_preview(const world_definitions& d, const mesh& m)
+{
+    image im = image_new(128, 128);
+    const double yaw = 0.6, pitch = 0.55, scale = 0.22;
+    std::vector<vec> v;
+    for (const vec& p : m.v) {
+        double x1 = p.x * std::cos(yaw) + p.z * std::sin(yaw), z1 = -p.x * std::sin(yaw) + p.z * std::cos(yaw);
+        v.push_back({x1, p.y * std::cos(pitch) - z1 * std::sin(pitch), p.y * std::sin(pitch) + z1 * std::cos(pitch)});
+    }
+    std::vector<std::string> textures;
+    for (const supplement_line* l : defs_lines(d, "texture")) {
+        textures.push_back(defs_value(l, "colour", "808080"));
+    }
+    struct drawn {
+        double depth;
+        size_t face;
+        int fill;
+        double light;
+    };
+    std::vector<drawn> list;
+    for (size_t f = 0; f < m.faces.size(); f++) {
+        const std::vector<int>& idx = m.faces[f];
+        vec a = v[size_t(idx[0])], b = v[size_t(idx[1])], c = v[size_t(idx[2])];
+        vec e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
+        vec n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+        int fill = n.z < 0 ? m.front[f] : m.back[f];
+        if (fill == FILL_NONE) {
+            continue;
+        }
+        double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) + 1e-9;
+        double light = std::fabs((-n.y * 0.7 - n.x * 0.3 - n.z * 0.5) / len);
+        double depth = 0;
+        for (int i : idx) {
+            depth += v[size_t(i)].z / double(idx.size());
+        }
+        list.push_back({depth, f, fill, light});
+    }
+    std::sort(list.begin(), list.end(), [](const drawn& a, const drawn& b) { return a.depth > b.depth; });
+    for (const drawn& dr : list) {
+        uint32_t colour = 0x808080;
+        if (dr.fill < 0) {
+            int k = -1 - dr.fill;
+            colour = uint32_t((k >> 10 & 31) << 19 | (k >> 5 & 31) << 11 | (k & 31) << 3);
+        } else if (size_t(dr.fill) < textures.size()) {
+            colour = uint32_t(std::strtoul(textures[size_t(dr.fill)].c_str(), nullptr, 16));
+        }
+        std::vector<double> pts;
+        for (int i : m.faces[dr.face]) {
+            pts.push_back(64 + v[size_t(i)].x * scale);
+            pts.push_back(100 + v[size_t(i)].y * scale);
+        }
+        double f = 0.55 + 0.6 * dr.light;
+        uint32_t c = uint32_t(std::min(255.0, (colour >> 16 & 255) * f)) << 16 |
+                     uint32_t(std::min(255.0, (colour >> 8 & 255) * f)) << 8 | uint32_t(std::min(255.0, (colour & 255) * f));
+        draw_poly_flat(im, pts, c);
+    }
+    return im;
+}
+
+} // namespace
+
 bool build_models(const build_context& c)
 {
+    image montage = image_new(128 * 9, 128 * 5);
+    int shown = 0;
     const world_definitions& d = *c.defs;
     std::string dir = c.world_dir + "/client/models";
     archive_items a;
@@ -374,6 +445,16 @@ bool build_models(const build_context& c)
             std::vector<uint8_t> bytes;
             ok = model_bytes(m, {path, 0}, &bytes) && ok;
             archive_add(&a, name + ".ob3", std::move(bytes), {path, 0});
+            image look = render_preview(d, m);
+            for (int y = 0; y < 128; y++) {
+                for (int x = 0; x < 128; x++) {
+                    uint32_t p = look.px[size_t(y * 128 + x)];
+                    if (p != 0 && shown < 45) {
+                        montage.px[size_t((shown / 9 * 128 + y) * montage.w + shown % 9 * 128 + x)] = p;
+                    }
+                }
+            }
+            shown++;
             made.push_back(name);
         }
     }
@@ -391,5 +472,6 @@ bool build_models(const build_context& c)
             ok = false;
         }
     }
+    preview_image(montage, "models");
     return ok && archive_write(a, c.out_dir + "/models16.tvk", true, true);
 }
