@@ -641,12 +641,16 @@ bool build_entities(const build_context& c)
 
     source_ref here{"tools/client-content/entities.cpp", 0};
     for (const auto& t : TGA_ANIMATIONS) {
-        sprite_family walk = animation_family(t.name, t.art, t.attack, here, false);
+        // a name the world animates looks as its supplement line says, in both archives
+        const supplement_line* l = defs_find(d, "anim", t.name);
+        std::string art = l != nullptr ? defs_value(l, "art", t.art) : t.art;
+        bool strikes = l != nullptr ? defs_number(l, "attack", 0) != 0 : t.attack;
+        sprite_family walk = animation_family(t.name, art, strikes, here, false);
         std::vector<uint8_t> sheet;
         ok = tga_sheet(walk, 9, &sheet) && ok;
         archive_add(&tga, std::string(t.name) + ".tga", std::move(sheet), here);
-        if (t.attack) {
-            sprite_family strike = animation_family(std::string(t.name) + "a", t.art, true, here, true);
+        if (strikes) {
+            sprite_family strike = animation_family(std::string(t.name) + "a", art, true, here, true);
             ok = tga_sheet(strike, 9, &sheet) && ok;
             archive_add(&tga, strike.name + ".tga", std::move(sheet), here);
         }

@@ -100,17 +100,16 @@ bitmap glyph_at(const bitmap& g, int cap, int bold)
             }
         }
     }
-    if (bold > 0) {
+    // thicken one column at a time to the right, leaving a one-pixel gap
+    // between two strokes open so that m, w and the like stay readable
+    for (int k = 0; k < bold; k++) {
         bitmap b;
-        b.w = s.w + bold;
+        b.w = s.w + 1;
         b.h = s.h;
         b.ink.assign(size_t(b.w * b.h), 0);
         for (int y = 0; y < s.h; y++) {
             for (int x = 0; x < b.w; x++) {
-                int v = 0;
-                for (int k = 0; k <= bold; k++) {
-                    v |= s.at(x - k, y);
-                }
+                int v = s.at(x, y) | (s.at(x - 1, y) & (s.at(x + 1, y) ^ 1));
                 b.ink[size_t(y * b.w + x)] = uint8_t(v);
             }
         }
@@ -362,6 +361,13 @@ bool build_library(const build_context& c)
         y += STYLES[k].line_height + 2;
     }
     preview_image(sample, "fonts");
+    image zoom = image_new(sample.w * 3 / 2, 130 * 3);
+    for (int zy = 0; zy < zoom.h; zy++) {
+        for (int zx = 0; zx < zoom.w; zx++) {
+            zoom.px[size_t(zy * zoom.w + zx)] = sample.px[size_t((zy / 3) * sample.w + zx / 3)];
+        }
+    }
+    preview_image(zoom, "fonts-zoom");
     for (int k = 0; k < 8; k++) {
         archive_add(&a, STYLES[k].entry, font_blob(k), at);
     }
