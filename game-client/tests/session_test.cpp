@@ -146,6 +146,11 @@ TEST_F(session, the_login_block_carries_the_seeds_name_and_password)
     std::copy(c.block.begin() + 1, c.block.begin() + 9, expected.begin() + 1);
     EXPECT_EQ(c.block, expected);
     EXPECT_NE(std::vector<uint8_t>(c.block.begin() + 1, c.block.begin() + 9), std::vector<uint8_t>(8, 0));
+
+    // the block's words seed the cipher of the next message
+    fenclient_request_logout(fen);
+    ASSERT_EQ(packet_stream_flush(fen->packet_stream, 0), 0);
+    EXPECT_TRUE(server.wait_frame(0, OP_CLI_LOGOUT));
 }
 
 TEST_F(session, every_refusal_shows_its_two_lines)
@@ -343,6 +348,9 @@ TEST_F(session, a_lost_connection_reconnects_with_the_same_name)
     EXPECT_EQ(std::vector<uint8_t>(seen[1].block.begin() + 21, seen[1].block.end()),
               std::vector<uint8_t>(seen[0].block.begin() + 21, seen[0].block.end()));
     EXPECT_EQ(fen->reconnect_attempts, 0);
+    fenclient_request_logout(fen);                    // the new stream's ciphers are freshly seeded
+    ASSERT_EQ(packet_stream_flush(fen->packet_stream, 0), 0);
+    EXPECT_TRUE(server.wait_frame(1, OP_CLI_LOGOUT));
 }
 
 TEST_F(session, with_nobody_answering_reconnection_gives_up_after_11_attempts)
