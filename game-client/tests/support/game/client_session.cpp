@@ -6,6 +6,18 @@
 
 #include "opcodes.h"
 #include "packet_stream.h"
+#include "utility.h"
+
+namespace {
+
+std::vector<std::string> g_lines;
+
+void capture(int, const char* text)
+{
+    g_lines.emplace_back(text);
+}
+
+} // namespace
 
 message_writer& message_writer::byte(int v)
 {
@@ -70,11 +82,34 @@ client_session::client_session()
     fen->packet_stream = new packet_stream;
     packet_stream_adopt(fen->packet_stream, fds[0]);
     server_fd_ = fds[1];
+    host_ = fen->host;
+    host_.log = capture;
+    utility_set_host(&host_);
+    relog();
+}
+
+void client_session::relog()
+{
     fenclient_reset_game(fen);
+    (void)sent();
+    g_lines.clear();
+}
+
+bool client_session::logged(const std::string& text) const
+{
+    for (const std::string& l : g_lines) {
+        if (l.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 client_session::~client_session()
 {
+    if (fen) {
+        utility_set_host(&fen->host);
+    }
     if (server_fd_ >= 0) {
         ::close(server_fd_);
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "client_game.h"
@@ -42,11 +43,17 @@ class client_session {
     // Sends one body framed and lets the client read it: one in-game reader
     // pass per message.
     void deliver(const std::vector<uint8_t>& body);
+    // Starts a fresh login (the game reset) and clears the captured log.
+    void relog();
+    // Whether a captured log line (the client's lines for the player go
+    // there until the chat exists) holds the text.
+    bool logged(const std::string& text) const;
     // Flushes the client's output and returns the frames it sent since the
     // last call (opcodes as written; keep-alives left out).
     std::vector<std::vector<uint8_t>> sent();
 
   private:
     int server_fd_ = -1;
+    engine_host host_;
     std::vector<uint8_t> pending_;
 };
