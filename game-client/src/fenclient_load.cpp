@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "fenclient.h"
@@ -184,14 +185,15 @@ void fenclient_load_library(fenclient* fen)
         if (logo && surface_parse_sprite_tga(fen->surface, SPRITE_LOGO, logo.data.get(), logo.length, 1, 1) != 0)
             bad_data("logo.tga");
     }
-    // the fonts stay in memory for the life of the client
-    for (int i = 0; i < 8; ++i) {
+    // the surface draws from the font blobs for the life of the client
+    static std::unique_ptr<uint8_t, c_free> fonts[std::size(FONT_NAMES)];
+    for (size_t i = 0; i < std::size(FONT_NAMES); ++i) {
         entry font = take(FONT_NAMES[i], archive);
         if (!font)
             break;
-        if (surface_set_font(font.data.get(), i, font.length) < 0)
+        if (surface_set_font(font.data.get(), static_cast<int>(i), font.length) < 0)
             bad_data(FONT_NAMES[i]);
-        font.data.release();
+        fonts[i] = std::move(font.data);   // a font loaded before is let go
     }
 }
 
