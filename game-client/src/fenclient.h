@@ -134,6 +134,42 @@ struct tile_bubble {
 // ---- the trade and duel windows' shared state, and the shop's ----
 constexpr int FENCLIENT_SHOP_SLOTS = 40;            // shop slots in use of the 256
 
+// ---- the frame's overlays: queued by the billboard drawers during the
+// render, drawn on top of the scene right after it ----
+constexpr int FENCLIENT_MAX_LABELS = 128;           // ground item name labels a frame
+
+// An item picture in a bubble above a character. Positions keep their low
+// 16 bits: a place left of or above the surface ends up far outside it.
+struct action_bubble {
+    uint16_t x = 0;                            // surface pixels, centre
+    uint16_t y = 0;                            // top of the character
+    uint16_t scale = 0;                        // pixels of 256 world units there
+    uint16_t item_id = 0;
+};
+
+// A character's health bar, 30 pixels wide.
+struct health_bar {
+    uint16_t x = 0;                            // centre
+    uint16_t y = 0;
+    uint8_t fill = 0;                          // green pixels, 0..30
+};
+
+// A ground item's name over its picture.
+struct ground_item_label {
+    const char* text = nullptr;                // the item definition's name, not copied
+    uint16_t x = 0;                            // centre
+    uint16_t y = 0;
+    int32_t colour = 0;
+};
+
+// Appearance colours by the index a player's record holds.
+constexpr int COLOUR_SKIN_COUNT = 5;
+constexpr int COLOUR_CLOTHES_COUNT = 15;
+constexpr int COLOUR_HAIR_COUNT = 10;
+extern const int32_t colour_skin[COLOUR_SKIN_COUNT];
+extern const int32_t colour_clothes[COLOUR_CLOTHES_COUNT];
+extern const int32_t colour_hair[COLOUR_HAIR_COUNT];
+
 struct fenclient {
     fenclient() = default;
     ~fenclient();   // frees what the record owns (a test's record; the program's lives on)
@@ -335,6 +371,36 @@ struct fenclient {
     int tile_bubble_count = 0;
     tile_bubble tile_bubbles[FENCLIENT_MAX_TILE_BUBBLES] = {};
     const char* sleep_message = nullptr;       // extra line of the sleep screen, null none
+
+    // ---- in-game view: camera, object animation, the frame's queues ----
+    int camera_x = 0;                          // world units looked at, eased toward the player
+    int camera_y = 0;
+    int camera_rotation_ticks = 0;             // update steps of the automatic camera's turn
+    int animation_tick = 0;                    // update steps since the last frame advance, 0..5
+    int fire_frame = 0;                        // 0..2
+    int torch_frame = 0;                       // 0..3
+    int claw_frame = 0;                        // 0..4
+    int fire_frame_shown = 0;                  // the frame the object models show
+    int torch_frame_shown = 0;
+    int claw_frame_shown = 0;
+    int wilderness_warning_state = 0;          // 0 not warned, 1 warning due, 2 warned or inside
+    int overhead_message_count = 0;
+    int overhead_message_x[FENCLIENT_MAX_OVERHEAD] = {};          // centre, surface pixels
+    int overhead_message_y[FENCLIENT_MAX_OVERHEAD] = {};          // top
+    int overhead_message_half_width[FENCLIENT_MAX_OVERHEAD] = {}; // at most 150
+    int overhead_message_height[FENCLIENT_MAX_OVERHEAD] = {};     // extra height of wrapped lines
+    const char* overhead_message_text[FENCLIENT_MAX_OVERHEAD] = {}; // the character's own text
+    int action_bubble_count = 0;
+    action_bubble action_bubbles[FENCLIENT_MAX_OVERHEAD] = {};
+    int health_bar_count = 0;
+    health_bar health_bars[FENCLIENT_MAX_OVERHEAD] = {};
+    int ground_item_label_count = 0;
+    ground_item_label ground_item_labels[FENCLIENT_MAX_LABELS] = {};
+    // read by the update step and the frame; their panels set them
+    int ui_tab = 0;                            // 0 none, 1 inventory, 2 map ... 6 options
+    int message_tab = 0;                       // 0 the chat, else the history shown
+    int64_t private_message_target = 0;        // base 37 name of the last private message
+    game_character* attack_target = nullptr;   // the character attacked last from the menu
 
     // ---- interface ----
     uint8_t menu_open = 0;
@@ -552,10 +618,40 @@ void fenclient_attach_maps(fenclient* fen);
 void fenclient_load_sounds(fenclient* fen);
 // fenclient_start_game (engine_services.h) loads the rest and builds the game.
 
-// ---- fenclient_game.cpp: the in-game update step and frame ----
+// ---- fenclient_update.cpp: the in-game update step and the camera ----
 
+// One update step in game: dialogs' input, the server's messages, the timers,
+// the characters' steps, the camera, the frame's click, zoom and animation.
 void fenclient_update_game(fenclient* fen);
+// 1 when the camera may look from that direction (no indoor tile between).
+int fenclient_camera_direction_free(fenclient* fen, int direction);
+// The automatic camera's choice of direction, once a frame.
+void fenclient_auto_rotate_camera(fenclient* fen);
+void fenclient_update_camera_zoom(fenclient* fen);
+
+// ---- fenclient_draw.cpp: the in-game frame and the interface layer ----
+
+// Draws and presents one in-game frame.
 void fenclient_draw_game(fenclient* fen);
+// Replaces last frame's billboards by this frame's.
+void fenclient_add_scene_sprites(fenclient* fen);
+void fenclient_draw_ui(fenclient* fen);
+// The tab icons at the top right, and the inventory count under them.
+void fenclient_draw_ui_tabs(fenclient* fen);
+void fenclient_draw_inventory_count(fenclient* fen);
+
+// ---- fenclient_sprites.cpp: characters and effects as billboards ----
+// (the four billboard drawers are in engine_services.h)
+
+void fenclient_draw_character_damage(fenclient* fen, const game_character* c, int x, int y,
+                                     int scale, int w, int h, int is_npc);
+void fenclient_add_overhead_message(fenclient* fen, const game_character* c, int x, int y, int w);
+// The queued overhead texts, item bubbles, labels and health bars.
+void fenclient_draw_overhead(fenclient* fen);
+// Orders two ground_item_label records by their texts.
+int compare_strings(const void* a, const void* b);
+bool fenclient_is_in_combat(const fenclient* fen);
+game_character* fenclient_find_combat_opponent(fenclient* fen);
 
 // ---- fenclient_login.cpp: sessions (login, reconnection, logout) ----
 
@@ -611,6 +707,10 @@ game_model* fenclient_create_wall_object_model(fenclient* fen, int x, int y, int
                                                int index);
 // Frees every ground item model (items are drawn as sprites).
 void fenclient_update_ground_item_models(fenclient* fen);
+// Steps the models of fires, torches and spell effects when their frame moved.
+void fenclient_animate_objects(fenclient* fen);
+// Gives object `index` a copy of the named model, keeping its place.
+void fenclient_update_object_model(fenclient* fen, int index, const char* model_name);
 
 // ---- fenclient_hooks.cpp: what the chat and the windows provide ----
 

@@ -2,6 +2,7 @@
 // square of the 96 x 96 tiles loaded, or changes plane, the region around the
 // new tile is loaded and every table and character is shifted by the change
 // of origin, so that region tiles stay 0..95 around the player.
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "game_character.h"
 #include "game_data.h"
 #include "model.h"
+#include "options.h"
 #include "scene.h"
 #include "surface.h"
 #include "world.h"
@@ -20,6 +22,7 @@ constexpr int REGION_TILES = 96;
 constexpr int INNER_MARGIN = 16;               // the inner square: origin + 16 .. origin + 80
 constexpr int OBJECT_RAISED = 74;
 constexpr int OBJECT_RAISE_UNITS = 480;
+constexpr int ANIMATION_NEAR = 6;            // tiles around the player that animate
 
 bool in_region(int x, int y)
 {
@@ -96,6 +99,43 @@ void shift_tables(fenclient* fen, int dx, int dy)
     for (int i = 0; i < fen->known_npc_count; i++) {
         shift(fen->known_npcs[i]);
     }
+}
+
+// One group of animated objects: the ids and the model name of each, %d the
+// frame 1..n.
+struct animated_object {
+    int id;
+    const char* name;
+};
+constexpr animated_object FIRE_OBJECTS[] = {
+    {97, "firea%d"}, {274, "fireplacea%d"}, {1031, "lightning%d"}, {1036, "firespell%d"},
+    {1147, "spellcharge%d"}};
+constexpr animated_object TORCH_OBJECTS[] = {{51, "torcha%d"}, {143, "skulltorcha%d"}};
+constexpr animated_object CLAW_OBJECTS[] = {{1142, "clawspell%d"}};
+
+template <size_t N>
+void animate_group(fenclient* fen, const animated_object (&group)[N], int frame)
+{
+    for (int i = 0; i < fen->object_count; ++i) {
+        for (const animated_object& a : group) {
+            if (fen->objects[i].id != a.id)
+                continue;
+            char name[32];
+            std::snprintf(name, sizeof name, a.name, frame + 1);
+            fenclient_update_object_model(fen, i, name);
+        }
+    }
+}
+
+void free_model(fenclient* fen, game_model*& model)
+{
+    if (!model)
+        return;
+    if (fen->scene)
+        scene_remove_model(fen->scene, model);
+    game_model_destroy(model);
+    delete model;
+    model = nullptr;
 }
 
 } // namespace
@@ -206,4 +246,55 @@ void fenclient_update_ground_item_models(fenclient* fen)
             g.model = nullptr;
         }
     }
+}
+
+void fenclient_animate_objects(fenclient* fen)
+{
+    if (fen->fire_frame != fen->fire_frame_shown) {
+        fen->fire_frame_shown = fen->fire_frame;
+        animate_group(fen, FIRE_OBJECTS, fen->fire_frame);
+    }
+    if (fen->torch_frame != fen->torch_frame_shown) {
+        fen->torch_frame_shown = fen->torch_frame;
+        animate_group(fen, TORCH_OBJECTS, fen->torch_frame);
+    }
+    if (fen->claw_frame != fen->claw_frame_shown) {
+        fen->claw_frame_shown = fen->claw_frame;
+        animate_group(fen, CLAW_OBJECTS, fen->claw_frame);
+    }
+}
+
+// The object takes a copy of the named model in place of its own, keeping
+// its position and angles; only inside the region and, unless distant
+// animation is on, near the player.
+void fenclient_update_object_model(fenclient* fen, int index, const char* model_name)
+{
+    if (index < 0 || index >= fen->object_count)
+        return;
+    object_instance& o = fen->objects[index];
+    if (!world_in_region(o.x, o.y) || !o.model)
+        return;
+    if (!fen->options->distant_animation) {
+        const game_character* p = fen->local_player;
+        if (!p)
+            return;
+        const int px = p->world_x / TILE_SIZE;
+        const int py = p->world_y / TILE_SIZE;
+        if (o.x - px > ANIMATION_NEAR || px - o.x > ANIMATION_NEAR || o.y - py > ANIMATION_NEAR ||
+            py - o.y > ANIMATION_NEAR)
+            return;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "%s", model_name);
+    const int number = game_data_get_model_index(name);
+    if (number < 0 || number >= FENCLIENT_MAX_GAME_MODELS || !fen->game_models[number])
+        return;                              // no such model loaded: the old frame stays
+    game_model* model = game_model_copy(fen->game_models[number]);
+    game_model_set_light(model, 1, 48, 48, -50, -10, -50);
+    game_model_copy_transform(model, o.model);
+    model->key = MODEL_KEY_OBJECT + index;
+    free_model(fen, o.model);
+    if (fen->scene)
+        scene_add_model(fen->scene, model);
+    o.model = model;
 }
