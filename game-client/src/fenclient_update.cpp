@@ -222,9 +222,11 @@ void fenclient_update_game(fenclient* fen)
     if (o->idle_logout && fen->mouse_idle_ticks > IDLE_LOGOUT_TICKS && fen->combat_timeout == 0 &&
         fen->logout_timeout == 0) {
         fen->mouse_idle_ticks -= IDLE_LOGOUT_BACKOFF;
-        if (fen->logged_in && fen->packet_stream) {
-            packet_stream_new_packet(fen->packet_stream, OP_CLI_LOGOUT);
-            packet_stream_end_packet(fen->packet_stream);
+        if (fen->logged_in) {
+            if (fen->packet_stream) {
+                packet_stream_new_packet(fen->packet_stream, OP_CLI_LOGOUT);
+                packet_stream_end_packet(fen->packet_stream);
+            }
             fen->logout_timeout = LOGOUT_WAIT_TICKS;
         }
         return;
