@@ -186,6 +186,14 @@ bool net_peer_closed(const player* p)
     return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+void net_close(player* p)
+{
+    if (p->sock != -1) {
+        close(p->sock);
+        p->sock = -1;
+    }
+}
+
 int net_flush(player* p)
 {
     if (p->sock != -1 && p->output_len != p->output_sent) {

@@ -39,6 +39,9 @@ int net_recv(player* p);
 // Whether the peer has closed its side: nothing more will come (bytes not
 // yet read are left where they are). False while the connection is open.
 bool net_peer_closed(const player* p);
+
+// Closes the player's socket (nothing more is read or sent); safe to call twice.
+void net_close(player* p);
 int net_flush(player* p);
 
 // Writes bytes straight to a socket, outside the framed output (the bytes

@@ -10,6 +10,7 @@
 #include "config/text.h"
 #include "database.h"
 #include "hash.h"
+#include "login_limit.h"
 #include "login_pool.h"
 #include "protocol/rsa.h"
 #include "sector.h"
@@ -87,6 +88,7 @@ struct server {
     struct login_pool login_pool;        // password checks of logins in progress
     uint64_t login_serial = 0;           // last login attempt handed to the pool
     std::vector<login_result> login_creates; // first logins whose accounts this tick makes
+    struct login_limits login_limits;    // recent wrong passwords by name and address
     int32_t save_round_slot = -1;        // next slot of the periodic save's round; -1: none running
     std::vector<const char*> good_words; // permitted words of the old chat form
     std::vector<char> good_words_text;   // the text the words point into

@@ -94,7 +94,12 @@ void process_player(server* s, player* p)
     }
 
     net_recv(p);
-    process_input(p);  // may flag the player for removal
+    if (process_input(p) == FRAME_BROKEN) {  // may flag the player for removal
+        // a peer that breaks the framing is cut off at once; its character
+        // leaves as any vanished client's does
+        net_close(p);
+        player_logout(p, false);
+    }
     if (p->removal) {
         return;
     }

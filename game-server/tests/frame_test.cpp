@@ -229,24 +229,39 @@ TEST_F(FrameTest, SplitterHandlesAtMost32FramesPerCall)
     EXPECT_EQ(p->input_len, 0);
 }
 
-TEST_F(FrameTest, ZeroLengthStallsInput)
+TEST_F(FrameTest, EmptyAndOversizedFramesBreakTheConnection)
 {
-    auto p = logged_in(177);
-    receive(p.get(), {0x01, 0x05, 0x00, 0x00, 0x01, 0x06});
-    process_input(p.get(), collect);
-    process_input(p.get(), collect);
-    ASSERT_EQ(g_bodies.size(), 1u);                      // nothing after the empty frame
-    EXPECT_EQ(p->input_len, 4);
+    struct row {
+        const char* what;
+        std::vector<uint8_t> bad;
+    } rows[] = {
+        {"empty", {0x00, 0x00, 0x01, 0x06}},
+        {"oversized", {0xA0 + 5000 / 256, 5000 % 256, 0x11, 0x22}},
+    };
+    for (const row& r : rows) {
+        auto p = logged_in(177);
+        g_bodies.clear();
+        receive(p.get(), {0x01, 0x05});
+        receive(p.get(), r.bad);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(process_input(p.get(), collect), FRAME_BROKEN) << r.what;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string(r.what) + " frame"), std::string::npos) << out;
+        ASSERT_EQ(g_bodies.size(), 1u) << "the frames before it still count";
+        EXPECT_EQ(p->input_len, 0) << "nothing of the broken input is kept";
+    }
 }
 
-TEST_F(FrameTest, FrameLargerThanTheBufferNeverCompletes)
+TEST_F(FrameTest, FrameLargerThanTheBufferBreaksTheConnection)
 {
     auto p = logged_in(177);
     receive(p.get(), {0xFF, 0xFF});                      // announces 24575 bytes
     receive(p.get(), std::vector<uint8_t>(4998, 1));
-    process_input(p.get(), collect);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(process_input(p.get(), collect), FRAME_BROKEN);
+    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(g_bodies.empty());
-    EXPECT_EQ(p->input_len, PLAYER_BUFFER_SIZE);
+    EXPECT_EQ(p->input_len, 0);
 }
 
 } // namespace

@@ -312,6 +312,30 @@ TEST_F(LoginTest, ChecksRunBesideTheWorldAndFinishInOrder)
     EXPECT_EQ(back->login_new("Quick Leaver", "firstpass"), 3);
 }
 
+TEST_F(LoginTest, WrongPasswordsAndLookalikeNamesAreTurnedAway)
+{
+    // five wrong passwords close the name for a while, the right one included
+    register_account("Guessed");
+    for (int i = 0; i < 5; i++) {
+        auto c = w_->client();
+        ASSERT_TRUE(c->session_request());
+        EXPECT_EQ(c->login_new("Guessed", "nottheone" + std::to_string(i)), 3);
+    }
+    auto late = w_->client();
+    ASSERT_TRUE(late->session_request());
+    EXPECT_EQ(late->login_new("Guessed", PASSWORD), 7) << "no password check while the name is closed";
+
+    // a blank at either end or two in a row, or a name past 12 characters,
+    // is no name: nothing logs into "Victim" or an account its encoding wraps onto
+    register_account("Victim");
+    for (const char* lookalike : {"Victim_", "_Victim", "Vic__tim", "Victimvictim7"}) {
+        auto c = w_->client();
+        ASSERT_TRUE(c->session_request());
+        EXPECT_EQ(c->login_new(lookalike, PASSWORD), 3) << lookalike;
+    }
+    EXPECT_EQ(w_->query("SELECT count(*) FROM players WHERE lower(username) LIKE '%vic%'"), "1\n");
+}
+
 TEST_F(LoginTest, ReplayedOrForeignBlockIsRejected)
 {
     register_account("Replayer");

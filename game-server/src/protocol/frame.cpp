@@ -55,9 +55,14 @@ int process_input(player* p, frame_handler handler)
         const uint8_t* in = p->input + p->input_pos;
         size_t avail = static_cast<size_t>(p->input_len - p->input_pos);
         size_t len = in[0] < FRAME_LONG_LENGTH ? in[0] : (in[0] - FRAME_LONG_LENGTH) * 256u + in[1];
-        if (len == 0) {
-            std::puts("len == 0");
-            break; // never consumed: this connection's input stalls here
+        if (len == 0 || len + 2 > PLAYER_BUFFER_SIZE) {
+            // an empty frame is no message and a longer one never fits the
+            // input: the peer is not speaking the protocol
+            std::printf("warning: dropping connection %s: %s frame\n", p->address,
+                        len == 0 ? "empty" : "oversized");
+            p->input_pos = 0;
+            p->input_len = 0;
+            return FRAME_BROKEN;
         }
         size_t frame;
         if (len == 1) {
@@ -74,7 +79,7 @@ int process_input(player* p, frame_handler handler)
         } else {
             frame = len + 2;
             if (avail < frame) {
-                break; // a body past the buffer's room never completes
+                break;
             }
             std::memcpy(body, in + 2, len);
         }

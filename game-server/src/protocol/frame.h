@@ -33,5 +33,8 @@ int packet_queue(player* p, uint8_t* message, size_t n);
 // Splits the received bytes into bodies and hands each to the handler, at most
 // FRAMES_PER_TICK of them; the rest wait, in order, for the next call. A cut
 // frame is kept at the front of the input to be completed by the next read.
-// A length of 0 stalls the input ("len == 0"). Returns 0.
+// A length of 0, or one whose frame could never fit the input buffer,
+// discards the input with one warning line and returns FRAME_BROKEN: the
+// caller drops the connection. Returns 0 otherwise.
+constexpr int FRAME_BROKEN = -1;
 int process_input(player* p, frame_handler handler = process_packet);

@@ -10,6 +10,7 @@
 #include "codec.h"
 #include "database.h"
 #include "inventory.h"
+#include "login_limit.h"
 #include "login_pool.h"
 #include "loop.h"
 #include "player.h"
@@ -172,6 +173,12 @@ int read_block_203(player* p, const uint8_t* block, int n)
         drop(p);
         return -1;
     }
+    // the name's encoding wraps past 12 characters onto some other name
+    if (!login_name_text_valid(name_text)) {
+        explicit_bzero(password, sizeof(password));
+        refuse(p, LOGIN_INVALID);
+        return -1;
+    }
     uint64_t name = encode_username(name_text);
     if (!claim_name(p, name)) {
         explicit_bzero(password, sizeof(password));
@@ -292,6 +299,11 @@ void begin_open(player* p, const uint8_t* msg, size_t len)
 void begin_check(player* p)
 {
     server* s = p->mob.server;
+    if (login_limit_blocked(&s->login_limits, p->username, p->address, get_time_ms())) {
+        std::printf("too many failed logins\n");
+        refuse(p, LOGIN_TOO_MANY_ATTEMPTS);
+        return;
+    }
     login_job job;
     int found = database_find_password(&s->database, p, job.stored, sizeof(job.stored));
     if (found < 0) {
@@ -414,6 +426,7 @@ void login_finish_checks(server* s)
         if (r.status < 0) {
             if (r.kind == login_check::verify) {
                 std::printf("invalid password\n");
+                login_limit_failed(&s->login_limits, p->username, p->address, get_time_ms());
                 refuse(p, LOGIN_INVALID);
             } else {
                 std::fprintf(stderr, "password hashing failure\n");
@@ -471,7 +484,26 @@ bool login_name_valid(uint64_t name)
     }
     char text[32];
     decode_username(name, text);
-    return encode_username(text) == name;
+    return login_name_text_valid(text) && encode_username(text) == name;
+}
+
+bool login_name_text_valid(const char* text)
+{
+    size_t len = std::strlen(text);
+    if (len == 0 || len > LOGIN_NAME_LENGTH_MAX) {
+        return false;
+    }
+    // a blank, or anything the name's encoding turns into one, only between
+    // two letters or digits: "Victim", "Victim " and "Victim  " are one name
+    bool after_gap = true;
+    for (size_t i = 0; i < len; i++) {
+        bool gap = !std::isalnum(static_cast<unsigned char>(text[i]));
+        if (gap && after_gap) {
+            return false;
+        }
+        after_gap = gap;
+    }
+    return !after_gap;
 }
 
 int parse_login_protocol110(player* p, const uint8_t* msg, size_t len)

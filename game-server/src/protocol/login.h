@@ -22,6 +22,7 @@ constexpr int LOGIN_NAME_ONLINE = 4;         // a connected player holds the nam
 constexpr int LOGIN_DISABLED = 5;            // this layout or registration is switched off
 constexpr int LOGIN_ADDRESS_LIMIT = 6;       // max_per_ip connections from this address
 constexpr int LOGIN_DATABASE_ERROR = 7;
+constexpr int LOGIN_TOO_MANY_ATTEMPTS = 7;    // the client's "Login attempts exceeded!"
 constexpr int LOGIN_SESSION_REJECTED = 8;    // the block was not made for this connection
 constexpr int LOGIN_NAME_TAKEN = 10;         // registration: an account of that name exists
 constexpr int LOGIN_BANNED = 11;
@@ -30,6 +31,7 @@ constexpr int LOGIN_BAD_BLOCK = 14;          // newer login: the block does not 
 
 constexpr int LOGIN_BLOCK_MAX = 128;         // bytes of one RSA block
 constexpr int LOGIN_TEXT_MAX = 20;           // characters of a name or password in the newer block
+constexpr size_t LOGIN_NAME_LENGTH_MAX = 12;        // longest name: past it the encoding wraps
 constexpr int LOGIN_OLD_PASSWORD_MAX = 21;   // three blocks of seven characters
 constexpr uint8_t LOGIN_BLOCK_MAGIC = 10;    // first byte of a newer block
 
@@ -53,6 +55,11 @@ uint32_t login_session_word(const player* p);
 // True for a base-37 name that can be an account: not 0, top bit clear, and
 // unchanged by decoding and encoding again (longer names wrap and fail).
 bool login_name_valid(uint64_t name);
+
+// Whether a name's text can be a login name: 1 to 12 characters, letters and
+// digits with single blanks (or any other character, which encodes as a
+// blank) only between them.
+bool login_name_text_valid(const char* text);
 
 // Reads an older-layout login or registration (revision, name, password) into
 // the player; 0, or -1 after sending replies 3, 4 or 5 where they apply
