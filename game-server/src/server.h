@@ -184,3 +184,10 @@ void server_send_private_message(player* sender, uint64_t name, const uint8_t* p
 
 // Runs one tick of the world and sets the delay before the next.
 void server_tick(server* s);
+
+// The tick's reset phase for one player and one NPC (server_tick.cpp): the
+// per-tick state goes back to rest once every client was sent the tick, the
+// player's own countdowns and save counter run, and the NPC regenerates and
+// counts down to its respawn.
+void server_reset_player(player* p);
+void server_reset_npc(npc* n);

@@ -202,8 +202,9 @@ void clear_chat(mob* m)
     m->chat[MOB_CHAT_WORDS_LEN] = 0;
 }
 
-// Per-tick state goes back to rest; the player's own save counter runs.
-void reset_player(player* p)
+} // namespace
+
+void server_reset_player(player* p)
 {
     if (p->spell_delay != 0) {
         p->spell_delay--;
@@ -237,7 +238,7 @@ void reset_player(player* p)
     }
 }
 
-void reset_npc(npc* n)
+void server_reset_npc(npc* n)
 {
     if (n->regen != 0) {
         n->regen--;
@@ -258,8 +259,6 @@ void reset_npc(npc* n)
     n->mob.sent_dir = n->mob.dir;
     n->changed = 0;  // viewers were told in this tick's send phase
 }
-
-} // namespace
 
 void server_tick(server* s)
 {
@@ -332,14 +331,14 @@ void server_tick(server* s)
     // 8. reset phase, for every connection
     for (int i = 0; i < s->player_high_water; i++) {
         if (s->players[i] != nullptr) {
-            reset_player(s->players[i]);
+            server_reset_player(s->players[i]);
         }
     }
 
     // 9. NPC regeneration, respawn countdowns and per-tick state
     for (int i = 0; i < s->npc_high_water; i++) {
         if (s->npcs[i] != nullptr) {
-            reset_npc(s->npcs[i]);
+            server_reset_npc(s->npcs[i]);
         }
     }
     for (shop_config& shop : s->shop_configs) {

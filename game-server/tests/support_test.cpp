@@ -1,5 +1,6 @@
-// The test helpers themselves: child processes, temporary folders and the
-// reading back of a player's queued messages.
+// The test helpers themselves: child processes, temporary folders, the
+// reading back of a player's queued messages and the world fixture's end of
+// a tick.
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "protocol/frame.h"
 #include "queued_messages.h"
 #include "tempdir.h"
+#include "world_fixture.h"
 
 TEST(Process, CapturesBothStreamsStatusAndWorkingDirectory)
 {
@@ -111,4 +113,29 @@ TEST(QueuedMessages, UnframeWhatTheServerQueued)
         p->output_len = static_cast<uint16_t>(r.output.size());
         EXPECT_NONFATAL_FAILURE(queued_messages(p.get()), r.failure);
     }
+}
+
+// The fixture ends a tick with the tick's own reset: both chat encodings
+// and every changed flag go back to rest, as they do on the server.
+class WorldFixtureEnd : public world_fixture {};
+
+TEST_F(WorldFixtureEnd, EndTickRunsTheTicksResetPhase)
+{
+    player* p = add_player(1, 100, 100);
+    npc* n = add_npc(2, 101, 100);
+    set_chat(&p->mob, {1, 2}, {3});
+    set_chat(&n->mob, {1}, {2, 3});
+    p->stats_changed = p->bonuses_changed = p->inventory_changed = p->prayers_changed = 1;
+    p->trade_changed = p->duel_changed = p->world_info_changed = p->appearance_changed = 1;
+    n->changed = 1;
+    uint64_t tick = g_server.tick;
+    end_tick();
+    for (const mob* m : {&p->mob, &n->mob}) {
+        EXPECT_EQ(m->chat[MOB_CHAT_WORDS_LEN], 0);
+        EXPECT_EQ(m->chat[MOB_CHAT_PACKED_LEN], 0);
+    }
+    EXPECT_EQ(p->stats_changed | p->bonuses_changed | p->inventory_changed | p->prayers_changed, 0);
+    EXPECT_EQ(p->trade_changed | p->duel_changed | p->world_info_changed | p->appearance_changed, 0);
+    EXPECT_EQ(n->changed, 0);
+    EXPECT_EQ(g_server.tick, tick + 1);
 }

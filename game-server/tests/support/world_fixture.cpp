@@ -39,6 +39,7 @@ void world_fixture::SetUp()
         c.names[0] = names[i];
         c.aggression = aggression[i];
         c.hits = 5;
+        c.regeneration = 255;            // the reset phase heals no fight of a test
     }
     g_server.loc_configs.assign(LOC_TYPE_COUNT, loc_config{});
     for (uint16_t i = 0; i < LOC_TYPE_COUNT; i++) {
@@ -92,6 +93,7 @@ npc* world_fixture::add_npc(int slot, int x, int y, uint16_t type)
     n->mob.stat_cur[SKILL_HITS] = 5;
     n->mob.stat_base[SKILL_HITS] = 5;
     n->config = &g_server.npc_configs[type];
+    n->regen = n->config->regeneration;
     n->spawn_x = n->mob.x;
     n->spawn_y = n->mob.y;
     g_server.npcs[slot] = n.get();
@@ -130,23 +132,10 @@ void world_fixture::set_chat(mob* m, const std::vector<uint8_t>& words, const st
 void world_fixture::end_tick()
 {
     for (const auto& p : players_) {
-        p->mob.moved = 0;
-        p->mob.damage = MOB_DAMAGE_NONE;
-        p->mob.sent_dir = p->mob.dir;
-        p->mob.chat[0] = 0;
-        p->chat_kind = 0;
-        p->appearance_changed = 0;
-        p->teleported = 0;
-        p->shot_player = -1;
-        p->shot_npc = -1;
-        p->bubble_item = -1;
+        server_reset_player(p.get());
     }
     for (auto& n : npcs_) {
-        n->mob.moved = 0;
-        n->mob.damage = MOB_DAMAGE_NONE;
-        n->mob.sent_dir = n->mob.dir;
-        n->mob.chat[0] = 0;
-        n->changed = 0;
+        server_reset_npc(n.get());
     }
     g_server.tick++;
 }

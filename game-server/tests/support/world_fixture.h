@@ -41,7 +41,8 @@ protected:
     // Queues a chat line in both encodings.
     static void set_chat(mob* m, const std::vector<uint8_t>& words, const std::vector<uint8_t>& packed);
 
-    // The per-tick reset of the records placed here, as the tick ends.
+    // The tick's own reset phase for the records placed here, as the tick
+    // ends; then the next tick begins.
     void end_tick();
 
     // The message bodies queued for the player, in order, opcode first;
