@@ -510,6 +510,49 @@ TEST_F(Duel, StakesNoLongerHeldEndTheDuel)
     EXPECT_EQ(b->duel_target, -1);
 }
 
+// Stakes gone between the first screen and the confirm end the duel at the
+// confirm: no fight starts, so no winner is owed what is not there.
+TEST_F(Duel, StakesGoneBeforeTheConfirmEndTheDuel)
+{
+    give(a, SHARK, 2);
+    open_duel();
+    send_stakes(a, {{SHARK, 2}});
+    duel_accept(a);
+    duel_accept(b);
+    duel_confirm(a);
+    ASSERT_EQ(inv_remove(a, SHARK, 1), 1);
+    take(a);
+    take(b);
+    duel_confirm(b);
+    EXPECT_EQ(take(a).texts(), std::vector<std::string>{"You no longer have everything you staked"});
+    EXPECT_EQ(take(b).texts(), std::vector<std::string>{"Other player no longer has everything staked"});
+    EXPECT_EQ(a->in_duel | b->in_duel, 0);
+    EXPECT_EQ(a->duel_open | b->duel_open, 0);
+}
+
+// A connection still logging in is nobody to duel: a request names it in
+// vain, and a partner who stops being logged in ends the screens at the
+// next step.
+TEST_F(Duel, OnlyLoggedInPlayersDuel)
+{
+    b->login_state = LOGIN_STATE_CONNECTED;
+    duel_request(a, b);
+    EXPECT_TRUE(take(a).frames.empty());
+    EXPECT_TRUE(take(b).frames.empty());
+    EXPECT_EQ(a->duel_target, -1);
+
+    b->login_state = LOGIN_STATE_LOGGED_IN;
+    open_duel();
+    duel_accept(a);
+    duel_accept(b);
+    duel_confirm(b);
+    b->login_state = LOGIN_STATE_CONNECTED;
+    take(a);
+    duel_confirm(a);
+    EXPECT_EQ(a->duel_open, 0);
+    EXPECT_EQ(a->in_duel | b->in_duel, 0);
+}
+
 TEST_F(Duel, LeavingTheScreenEndsTheDuelForBoth)
 {
     const std::vector<std::pair<const char*, bytes>> rows = {

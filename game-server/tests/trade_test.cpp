@@ -507,6 +507,49 @@ TEST_F(Trade, AnOfferNoLongerHeldEndsTheTrade)
     }
 }
 
+// An offer of several single units is checked as the sum of its entries:
+// three sharks offered and two of them eaten is no longer held.
+TEST_F(Trade, AnOfferOfSeveralUnitsIsCheckedWhole)
+{
+    give(a, SHARK, 3);
+    open_trade();
+    send_offer(a, {{SHARK, 3}});
+    ASSERT_EQ(a->trade_count, 3);
+    ASSERT_EQ(inv_remove(a, SHARK, 2), 2);
+    take(a);
+    trade_accept(a);
+    EXPECT_EQ(take(a).texts(), std::vector<std::string>{"You no longer have everything you offered"});
+    EXPECT_EQ(a->trade_open | b->trade_open, 0);
+    EXPECT_EQ(held(a, SHARK), 1);
+    EXPECT_EQ(held(b, SHARK), 0);
+}
+
+// A connection still logging in is nobody to trade with: a request names
+// it in vain, and a partner who stops being logged in ends the trade at
+// the next step, with nothing moved.
+TEST_F(Trade, OnlyLoggedInPlayersTrade)
+{
+    b->login_state = LOGIN_STATE_CONNECTED;
+    trade_request(a, b);
+    EXPECT_TRUE(take(a).frames.empty());
+    EXPECT_TRUE(take(b).frames.empty());
+    EXPECT_EQ(a->trading_player, -1);
+
+    b->login_state = LOGIN_STATE_LOGGED_IN;
+    give(a, COINS, 10);
+    open_trade();
+    send_offer(a, {{COINS, 10}});
+    trade_accept(a);
+    trade_accept(b);
+    trade_confirm(b);
+    b->login_state = LOGIN_STATE_CONNECTED;
+    take(a);
+    trade_confirm(a);
+    EXPECT_EQ(a->trade_open, 0);
+    EXPECT_EQ(held(a, COINS), 10);
+    EXPECT_EQ(held(b, COINS), 0);
+}
+
 TEST_F(Trade, APartnerWhoLeavesClosesTheOtherWindow)
 {
     struct row {
