@@ -1051,4 +1051,74 @@ TEST(ContentMaps, TheSampleMapKeepsTheClientsLimits)
     }
 }
 
+// --- what the builder refuses ---
+
+TEST(ContentLimits, ValuesTheClientCannotHoldAreRefusedWithFileAndLine)
+{
+    std::ifstream g(DHC_SOURCE_DIR "/world/client/glyphs.txt");
+    std::stringstream glyphs;
+    glyphs << g.rdbuf();
+    struct bad {
+        const char* only;
+        const char* file;                // a file of the tiny world, added or replaced
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"models", "client/models/rock.txt", "box 0 0 0 10 10 10 stone\ncylinder 0 0 0 10 50 50 256 stone\n",
+         "rock.txt:2: a face of 256 vertices; a face holds 255"},
+        {"models", "client/models/rock.txt", "box 0 0 0 10 10 10 stone\nbox 0 0 0 40000 10 10 stone\n",
+         "a vertex lies at 40000; coordinates are 16-bit"},
+        {"models", "client/models/rock.txt", "pyramid 0 0 0 1 1 1 stone\n", "rock.txt:1: unknown solid: pyramid"},
+        {"models", "client/models/rock.txt", "box 0 0 0 10 10 ten stone\n", "rock.txt:1: box: \"ten\" is not a number"},
+        {"models", "client/models/rock.txt", "box 0 0 0 10 10 10 moss\n", "rock.txt:1: moss is no texture"},
+        {"models", "client/models/rock.txt", "frames 2\nbox 0 0 0 10 10 10 stone\n", "no model text makes rock.ob3"},
+        {"sounds", "client/sounds.txt", "click noise 10\nboom bang 10\n", "sounds.txt:2: a part does not read"},
+        {"sounds", "client/sounds.txt", "long tone 100 100 7000\n", "sounds.txt:1: sound long has 56000 samples"},
+        {"textures", "client/definitions.txt", "texture stone size=96 art=noise\nanim head1 colour=hair kind=head12\n",
+         "definitions.txt:1: texture stone: size=96"},
+        {"textures", "client/definitions.txt", "texture stone size=64 art=noise\nanim head1 colour=hair kind=head12\n",
+         "1 textures, 1 of 64 x 64: the world needs 18"},
+        {"library", "client/glyphs.txt", "glyph A\n###\n##\n", "glyphs.txt:3: rows of one glyph must be equally wide"},
+        {"library", "client/glyphs.txt", "glyph A\n#x#\n", "glyphs.txt:2: a glyph row holds only"},
+        {"library", "client/glyphs.txt", "glyph \u00e9\n#\n", "glyphs.txt:1: no glyph of the fonts"},
+        {"library", "client/glyphs.txt", "glyph A\n#\n", "glyph \"B\" is not drawn"},
+        {"entities", "client/definitions.txt", "anim head1 colour=hair kind=head12 mirror=1\n",
+         "definitions.txt:1: mirror=1"},
+    };
+    // the animated models every world carries, as plain blocks
+    auto animated = [](const temp_dir& w) {
+        const std::pair<const char*, int> names[] = {{"torcha", 4},    {"skulltorcha", 4}, {"firea", 3},
+                                                     {"fireplacea", 3}, {"firespell", 3},   {"lightning", 3},
+                                                     {"clawspell", 5},  {"spellcharge", 3}};
+        for (const auto& [name, frames] : names) {
+            w.write(std::string("client/models/") + name + ".txt",
+                    "frames " + std::to_string(frames) + "\nbox 0 0 0 10 10 10 stone\n");
+        }
+    };
+    for (const bad& c : cases) {
+        SCOPED_TRACE(c.message);
+        temp_dir w, out;
+        write_tiny_world(w);
+        animated(w);
+        w.write("client/glyphs.txt", glyphs.str());
+        w.write("client/models/rock.txt", "box -10 -10 0 10 10 20 stone\n");
+        w.write("client/sounds.txt", "click noise 10\n");
+        w.write(c.file, c.text);
+        run_result r = run_builder({"--world", w.str(), "--only", c.only, out.str()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    // the tiny world itself builds each of them
+    temp_dir w, out;
+    write_tiny_world(w);
+    animated(w);
+    w.write("client/glyphs.txt", glyphs.str());
+    w.write("client/models/rock.txt", "box -10 -10 0 10 10 20 stone\n");
+    w.write("client/sounds.txt", "click noise 10\n");
+    for (const char* only : {"models", "sounds", "library", "entities"}) {
+        run_result r = run_builder({"--world", w.str(), "--only", only, out.str()});
+        EXPECT_EQ(r.status, 0) << only << ": " << r.err;
+    }
+}
+
 } // namespace

@@ -41,6 +41,8 @@ struct mesh {
     std::vector<std::vector<int>> faces;
     std::vector<int> front, back;
     std::vector<uint8_t> smooth;
+    std::vector<int> line;               // the source line of each face
+    int current_line = 0;
 };
 
 int add_vertex(mesh& m, vec p)
@@ -86,6 +88,7 @@ void add_face(mesh& m, std::vector<vec> pts, vec inside, int fill, bool both)
     m.front.push_back(fill);
     m.back.push_back(both ? fill : FILL_NONE);
     m.smooth.push_back(0);
+    m.line.push_back(m.current_line);
 }
 
 void draw_poly_flat(image& im, const std::vector<double>& xy, uint32_t c) { draw_poly(im, xy, c); }
@@ -186,6 +189,7 @@ bool read_model(const world_definitions& d, const std::string& path, int frame, 
     while (std::getline(in, text)) {
         line++;
         source_ref at{path, line};
+        m->current_line = line;
         size_t hash = text.find('#');
         if (hash != std::string::npos) {
             text.resize(hash);
@@ -284,12 +288,14 @@ bool model_bytes(const mesh& m, const source_ref& at, std::vector<uint8_t>* out)
             put16(out, int(v));
         }
     }
-    for (const std::vector<int>& f : m.faces) {
-        if (f.size() > 255) {
-            content_fail(at, "a face of %zu vertices; a face holds 255", f.size());
+    for (size_t k = 0; k < m.faces.size(); k++) {
+        if (m.faces[k].size() > 255) {
+            source_ref where = at;
+            where.line = k < m.line.size() ? m.line[k] : 0;
+            content_fail(where, "a face of %zu vertices; a face holds 255", m.faces[k].size());
             return false;
         }
-        put8(out, int(f.size()));
+        put8(out, int(m.faces[k].size()));
     }
     for (int f : m.front) {
         put16(out, f);
