@@ -60,9 +60,7 @@ pose make_pose(int frame)
     p.neck = {cx, 29 + bob};
     p.chest = {cx, 40 + bob};
     p.waist = {cx, 60 + bob};
-    double half_w = 10;
     for (int k = 0; k < 2; k++) {
-        double lateral = p.side[k] * half_w;
         double leg_swing = (k == 0 ? swing : -swing);
         p.shoulder[k] = {cx + p.side[k] * 12, 33 + bob};
         p.hip[k] = {cx + p.side[k] * 6, 62 + bob};
@@ -75,7 +73,6 @@ pose make_pose(int frame)
         double arm_swing = -leg_swing;
         p.elbow[k] = {p.shoulder[k].x + arm_swing * 4 * s + p.side[k] * 1.5, 46 + bob};
         p.hand[k] = {p.shoulder[k].x + arm_swing * 8 * s + p.side[k] * 2, 58 + bob + arm_swing * 2 * c};
-        (void)lateral;
     }
     if (p.attack) {
         // the right arm strikes: raised, thrust, then half back
@@ -264,10 +261,8 @@ void draw_weapon(image& im, const pose& p, const std::string& kind)
 {
     point hand = p.hand[0];
     // the weapon points up and forward from the hand, more forward when striking
-    double ang = p.attack ? (-PI / 2 - 0.9 + 0.6 * (p.hand[0].y - 14) / 32.0) : -PI / 2 + p.forward_x * 0.3;
-    if (p.attack) {
-        ang = std::atan2(p.hand[0].y - p.elbow[0].y, p.hand[0].x - p.elbow[0].x) - 0.6;
-    }
+    double ang = p.attack ? std::atan2(p.hand[0].y - p.elbow[0].y, p.hand[0].x - p.elbow[0].x) - 0.6
+                          : -PI / 2 + p.forward_x * 0.3;
     double len = kind == "staff" ? 36 : kind == "dagger" ? 12 : kind == "battleaxe" ? 30 : 24;
     point tip = {hand.x + std::cos(ang) * len, hand.y + std::sin(ang) * len};
     point back = {hand.x - std::cos(ang) * (kind == "staff" ? 14 : 4), hand.y - std::sin(ang) * (kind == "staff" ? 14 : 4)};
@@ -521,9 +516,9 @@ image draw_frame(const std::string& art, int frame, int cell_h)
     return im;
 }
 
-// The frames of one animation: the walk (15), and the strike (3) when it has one.
-sprite_family animation_family(const std::string& name, const std::string& art, bool attack_frames,
-                               const source_ref& at, bool strike_only)
+// The frames of one animation: the walk (15), or with strike_only the strike (3).
+sprite_family animation_family(const std::string& name, const std::string& art, const source_ref& at,
+                               bool strike_only)
 {
     sprite_family f;
     f.name = name;
@@ -536,7 +531,6 @@ sprite_family animation_family(const std::string& name, const std::string& art, 
     }
     f.sheet_columns = int(f.frames.size());
     f.sheet_rows = 1;
-    (void)attack_frames;
     return f;
 }
 
@@ -615,13 +609,13 @@ bool build_entities(const build_context& c)
             content_fail(l->at, "mirror=1: the builder draws no mirrored walk for %s", e.name);
             ok = false;
         }
-        sprite_family walk = animation_family(e.name, art, attack, l->at, false);
+        sprite_family walk = animation_family(e.name, art, l->at, false);
         preview_family(walk);
         std::vector<uint8_t> bytes;
         ok = pack_family(walk, &index, &bytes) && ok;
         archive_add(&packed, walk.name + ".dat", std::move(bytes), l->at);
         if (attack) {
-            sprite_family strike = animation_family(std::string(e.name) + "a", art, true, l->at, true);
+            sprite_family strike = animation_family(std::string(e.name) + "a", art, l->at, true);
             preview_family(strike);
             ok = pack_family(strike, &index, &bytes) && ok;
             archive_add(&packed, strike.name + ".dat", std::move(bytes), l->at);
@@ -645,12 +639,12 @@ bool build_entities(const build_context& c)
         const supplement_line* l = defs_find(d, "anim", t.name);
         std::string art = l != nullptr ? defs_value(l, "art", t.art) : t.art;
         bool strikes = l != nullptr ? defs_number(l, "attack", 0) != 0 : t.attack;
-        sprite_family walk = animation_family(t.name, art, strikes, here, false);
+        sprite_family walk = animation_family(t.name, art, here, false);
         std::vector<uint8_t> sheet;
         ok = tga_sheet(walk, 9, &sheet) && ok;
         archive_add(&tga, std::string(t.name) + ".tga", std::move(sheet), here);
         if (strikes) {
-            sprite_family strike = animation_family(std::string(t.name) + "a", art, true, here, true);
+            sprite_family strike = animation_family(std::string(t.name) + "a", art, here, true);
             ok = tga_sheet(strike, 9, &sheet) && ok;
             archive_add(&tga, strike.name + ".tga", std::move(sheet), here);
         }
