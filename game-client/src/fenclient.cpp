@@ -56,6 +56,9 @@ fenclient::~fenclient()
             m = nullptr;
         }
     }
+    if (world) {
+        world_reset(world, 0);   // the region's chunk models
+    }
     delete world;
     if (scene) {
         std::free(scene->scanlines);

@@ -19,13 +19,19 @@ namespace {
 
 class dispatch_state : public ::testing::Test {
   protected:
-    // a client of its own for every test: these messages leave state that
-    // the login reset keeps
+    // one client for the suite (the archives load once); each test starts
+    // from a fresh login and sets what it reads
+    static void SetUpTestSuite() { session_ = new client_session; }
+    static void TearDownTestSuite()
+    {
+        delete session_;
+        session_ = nullptr;
+    }
     void SetUp() override
     {
-        session_ = std::make_unique<client_session>();
         ASSERT_NE(session_->fen, nullptr) << session_->game.error;
         fen = session_->fen;
+        session_->relog();
         // the first stacking and the first non-stacking item of the definitions
         for (int i = 0; i < game_data.item_count; i++) {
             if (i == 10) {
@@ -45,11 +51,13 @@ class dispatch_state : public ::testing::Test {
     void deliver(const std::vector<uint8_t>& body) { session_->deliver(body); }
     bool logged(const std::string& text) const { return session_->logged(text); }
 
-    std::unique_ptr<client_session> session_;
+    static client_session* session_;
     fenclient* fen = nullptr;
     int single_ = -1;
     int stack_ = -1;
 };
+
+client_session* dispatch_state::session_ = nullptr;
 
 TEST_F(dispatch_state, inventory_amounts_follow_only_stacking_items)
 {
@@ -409,20 +417,18 @@ TEST_F(dispatch_state, cut_messages_change_nothing)
         {OP_SRV_SYSTEM_UPDATE, 1},
         {OP_SRV_GAME_SETTINGS, 1},
     };
+    // what any of them would change
+    auto state = [](const fenclient* f) {
+        return std::vector<int>{f->inventory_item_count, f->inventory_items[2], f->skill_current[2],
+                                f->equipment_bonuses[0], f->friend_list_count, f->welcome_shown,
+                                f->bank_item_count, f->shop_shown, f->shop_items[0], f->trade_confirm_shown,
+                                f->system_update, f->settings_camera_auto, f->quest_complete[0]};
+    };
+    const std::vector<int> before = state(fen);
     for (const std::vector<uint8_t>& c : cuts) {
         deliver(c);
-        EXPECT_EQ(fen->inventory_item_count, 0) << int(c[0]);
-        EXPECT_EQ(fen->skill_current[2], 0) << int(c[0]);
-        EXPECT_EQ(fen->equipment_bonuses[0], 0) << int(c[0]);
-        EXPECT_EQ(fen->friend_list_count, 0) << int(c[0]);
-        EXPECT_EQ(fen->welcome_shown, 0) << int(c[0]);
-        EXPECT_EQ(fen->bank_item_count, 0) << int(c[0]);
-        EXPECT_EQ(fen->shop_shown, 0) << int(c[0]);
-        EXPECT_EQ(fen->trade_confirm_shown, 0) << int(c[0]);
-        EXPECT_EQ(fen->system_update, 0) << int(c[0]);
-        EXPECT_EQ(fen->settings_camera_auto, 0) << int(c[0]);
+        EXPECT_EQ(state(fen), before) << int(c[0]);
     }
-    EXPECT_EQ(fen->quest_complete[0], 0);
 }
 
 } // namespace
