@@ -1,0 +1,110 @@
+// The client's view of another player against the real server on the sample
+// world: the client (A, on the sample archives and SDL's dummy driver) logs
+// in beside a scripted player (B) who walks off; A's record of B follows
+// B's walk tile by tile.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "fenclient.h"
+#include "game/client_game.h"
+#include "game_character.h"
+#include "packet_stream.h"
+#include "play_client.h"
+#include "play_map.h"
+#include "sample_world.h"
+#include "utility.h"
+
+namespace {
+
+// The server tile of a character's newest waypoint, as A holds it.
+std::pair<int, int> newest_tile(const fenclient* fen, const game_character* c)
+{
+    return {c->path_x[c->path_last] / CHARACTER_TILE + fen->region_origin_x,
+            c->path_y[c->path_last] / CHARACTER_TILE + fen->region_origin_y};
+}
+
+bool in_view(const fenclient* fen, const game_character* c)
+{
+    for (int i = 0; i < fen->known_player_count; i++) {
+        if (fen->known_players[i] == c) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(dispatch_e2e, a_record_of_another_player_moves_tile_by_tile_as_they_walk)
+{
+    sample_server server;
+    std::string error;
+    ASSERT_TRUE(server.start(DHC_SOURCE_DIR, DHC_BINARY_DIR, DHC_SERVER_BIN, &error)) << error;
+    ASSERT_TRUE(play_map_load(server.dir().str(), &error)) << error;
+
+    play_client b(server.key(), play_definitions(DHC_SOURCE_DIR));
+    ASSERT_EQ(b.log_in(server.port(), "Walker Bee", "walking1"), 0) << server.output();
+    ASSERT_TRUE(b.accept_design());
+
+    client_game a;
+    ASSERT_NE(a.fen, nullptr) << a.error;
+    fenclient* fen = a.fen;
+    std::snprintf(fen->server_host, sizeof fen->server_host, "127.0.0.1");
+    fen->server_port = server.port();
+    std::snprintf(fen->server_rsa_exponent, sizeof fen->server_rsa_exponent, "%s",
+                  server.key().public_exponent.c_str());
+    std::snprintf(fen->server_rsa_modulus, sizeof fen->server_rsa_modulus, "%s", server.key().modulus.c_str());
+    fenclient_login(fen, "Watcher Ay", "watching1", 0);
+    ASSERT_EQ(fen->logged_in, 1) << server.output();
+
+    // Both pump their messages, A one a step as the game does.
+    auto steps = [&](int count) {
+        for (int i = 0; i < count; i++) {
+            fenclient_handle_packets(fen);
+            (void)b.pump(1);
+            usleep(2000);
+        }
+    };
+    game_character* seen = nullptr;
+    for (int i = 0; i < 3000 && !(seen && in_view(fen, seen)); i++) {
+        steps(1);
+        seen = b.slot >= 0 && b.slot < FENCLIENT_MAX_SERVER_PLAYERS ? fen->server_players[b.slot] : nullptr;
+    }
+    ASSERT_NE(seen, nullptr) << server.output();
+    ASSERT_TRUE(in_view(fen, seen));
+    steps(200);   // the rest of the first messages (B's looks among them)
+    EXPECT_STREQ(seen->display_name, "Walker Bee");
+    ASSERT_EQ(newest_tile(fen, seen), std::make_pair(b.x, b.y));
+
+    // B walks four tiles along a clear line; A sees each tile in turn
+    const int start_x = b.x;
+    const int start_y = b.y;
+    ASSERT_TRUE(b.go_to(start_x + 4, start_y) || b.go_to(start_x - 4, start_y)) << "B cannot walk";
+    std::vector<std::pair<int, int>> tiles{newest_tile(fen, seen)};
+    for (int i = 0; i < 3000 && tiles.back() != std::make_pair(b.x, b.y); i++) {
+        steps(1);
+        if (newest_tile(fen, seen) != tiles.back()) {
+            tiles.push_back(newest_tile(fen, seen));
+        }
+    }
+    ASSERT_EQ(tiles.back(), std::make_pair(b.x, b.y)) << server.output();
+    ASSERT_GE(tiles.size(), 5u);
+    for (size_t i = 1; i < tiles.size(); i++) {
+        EXPECT_LE(std::abs(tiles[i].first - tiles[i - 1].first), 1) << i;
+        EXPECT_LE(std::abs(tiles[i].second - tiles[i - 1].second), 1) << i;
+    }
+    EXPECT_TRUE(in_view(fen, seen));
+
+    // and the walk itself: ticks of the update step bring the record there
+    for (int i = 0; i < 400; i++) {
+        game_character_step(seen);
+    }
+    EXPECT_EQ(seen->world_x, (b.x - fen->region_origin_x) * CHARACTER_TILE + CHARACTER_TILE / 2);
+    EXPECT_EQ(seen->world_y, (b.y - fen->region_origin_y) * CHARACTER_TILE + CHARACTER_TILE / 2);
+}
+
+} // namespace
