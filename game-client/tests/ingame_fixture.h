@@ -108,9 +108,10 @@ struct ingame {
 // (black, missing characters, a wrong camera) is far outside that.
 // UPDATE_GOLDEN=1 rewrites the golden; a failure writes the actual picture
 // to BUILD/golden-actual/NAME.png.
-inline ::testing::AssertionResult near_golden(const char* name, const framebuffer& fb, int tolerance,
-                                              int share)
+inline ::testing::AssertionResult near_golden(const char* name, const uint32_t* pixels, int width,
+                                              int height, int tolerance, int share)
 {
+    const framebuffer fb = {const_cast<uint32_t*>(pixels), width, height};
     const std::string golden = std::string(DHC_SOURCE_DIR) + "/game-client/tests/golden/" + name + ".png";
     const char* update = std::getenv("UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
@@ -142,4 +143,10 @@ inline ::testing::AssertionResult near_golden(const char* name, const framebuffe
     golden_write_png(dir + "/" + name + ".png", fb.pixels, fb.width, fb.height);
     return ::testing::AssertionFailure() << name << ": " << near << " of " << w * h
                                          << " pixels near the golden (actual in " << dir << ")";
+}
+
+inline ::testing::AssertionResult near_golden(const char* name, const framebuffer& fb, int tolerance,
+                                              int share)
+{
+    return near_golden(name, fb.pixels, fb.width, fb.height, tolerance, share);
 }
