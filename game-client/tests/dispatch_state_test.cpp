@@ -225,7 +225,9 @@ TEST_F(dispatch_state, texts_go_to_the_player_and_the_boxes)
 
     deliver(message_writer(OP_SRV_SHOW_DESIGN).body);
     EXPECT_EQ(fen->show_appearance_panel, 1);
+    fen->welcome_last_host = duplicate_string("old.example");   // the previous box's lookup: freed
     deliver(message_writer(OP_SRV_WELCOME).word(0x7f000001).shorts(3).byte(0).shorts(0).body);
+    EXPECT_EQ(fen->welcome_last_host, nullptr);
     EXPECT_EQ(fen->welcome_shown, 1);
     EXPECT_EQ(fen->welcome_last_address, 0x7f000001u);
     EXPECT_EQ(fen->welcome_days_ago, 3);

@@ -24,23 +24,6 @@ constexpr int START_X = 120;        // the sample world's crossroads, server til
 constexpr int START_Y = 456;
 constexpr int ME = 7;               // the local player's server index
 
-std::vector<std::string> g_log;
-
-void capture_log(int, const char* text)
-{
-    g_log.emplace_back(text);
-}
-
-bool logged(const std::string& line)
-{
-    for (const std::string& l : g_log) {
-        if (l.find(line) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::vector<uint8_t> world_info(int index, int plane = 0)
 {
     return message_writer(OP_SRV_WORLD_INFO).shorts(index).shorts(2304).shorts(1776).shorts(plane).shorts(944).body;
@@ -149,19 +132,13 @@ class dispatch_view : public ::testing::Test {
     {
         ASSERT_NE(session_->fen, nullptr) << session_->game.error;
         fen = session_->fen;
-        fenclient_reset_game(fen);
-        host_ = fen->host;
-        host_.log = capture_log;
-        utility_set_host(&host_);
-        g_log.clear();
-        (void)session_->sent();
+        session_->relog();
         deliver(world_info(ME));
         deliver(player_movement(START_X, START_Y, 0, {}, {}));
         ASSERT_NE(fen->local_player, nullptr);
     }
-    void TearDown() override { utility_set_host(&fen->host); }
-
     void deliver(const std::vector<uint8_t>& body) { session_->deliver(body); }
+    bool logged(const std::string& text) const { return session_->logged(text); }
     std::vector<std::vector<uint8_t>> sent() { return session_->sent(); }
     game_character* player(int index) { return fen->server_players[index]; }
     int here_x() const { return fen->local_tile_x; }
@@ -169,7 +146,6 @@ class dispatch_view : public ::testing::Test {
 
     static client_session* session_;
     fenclient* fen = nullptr;
-    engine_host host_;
 };
 
 client_session* dispatch_view::session_ = nullptr;
