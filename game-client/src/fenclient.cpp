@@ -13,6 +13,7 @@
 #include "panel.h"
 #include "scene.h"
 #include "surface.h"
+#include "ui/design.h"
 #include "ui/login.h"
 #include "ui/worldlist.h"
 #include "utility.h"
@@ -42,6 +43,7 @@ fenclient::~fenclient()
         delete packet_stream;
     }
     fenclient_destroy_login_panels(this);
+    fenclient_destroy_appearance_panel(this);
     for (panel* p : {panel_quests, panel_magic, panel_social, panel_login_worldlist}) {
         if (p) {
             panel_destroy(p);
@@ -194,6 +196,10 @@ void fenclient_screen_changed(fenclient* fen)
     if (fen->panel_login_welcome) {
         fenclient_destroy_login_panels(fen);
         fenclient_create_login_panels(fen);
+    }
+    if (fen->panel_appearance) {
+        fenclient_destroy_appearance_panel(fen);
+        fenclient_create_appearance_panel(fen);
     }
     fenclient_place_panels(fen);
 }

@@ -445,6 +445,20 @@ struct fenclient {
     int appearance_top_colour = 0;
     int appearance_skin_colour = 0;
     int appearance_bottom_colour = 0;
+    // the design panel's controls (ui/design)
+    int control_appearance_head_left = 0;
+    int control_appearance_head_right = 0;
+    int control_appearance_hair_left = 0;
+    int control_appearance_hair_right = 0;
+    int control_appearance_gender_left = 0;
+    int control_appearance_gender_right = 0;
+    int control_appearance_top_left = 0;
+    int control_appearance_top_right = 0;
+    int control_appearance_skin_left = 0;
+    int control_appearance_skin_right = 0;
+    int control_appearance_bottom_left = 0;
+    int control_appearance_bottom_right = 0;
+    int control_appearance_accept = 0;
     uint8_t option_menu_shown = 0;
     int option_menu_count = 0;
     char option_menu_entries[FENCLIENT_MAX_OPTION_MENU][255] = {};

@@ -12,6 +12,7 @@
 #include "options.h"
 #include "scene.h"
 #include "surface.h"
+#include "ui/design.h"
 #include "world.h"
 
 namespace {
@@ -279,7 +280,11 @@ void fenclient_draw_game(fenclient* fen)
                                    7, 0xFF0000);
     } else {
         // the design and sleep screens draw themselves
-        if (fen->show_appearance_panel || fen->is_sleeping)
+        if (fen->show_appearance_panel) {
+            fenclient_draw_appearance_panel(fen);
+            return;
+        }
+        if (fen->is_sleeping)
             return;
         if (!fen->world->draw_enabled)
             return;

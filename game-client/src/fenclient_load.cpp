@@ -14,6 +14,7 @@
 #include "surface.h"
 #include "options.h"
 #include "platform.h"
+#include "ui/design.h"
 #include "ui/login.h"
 #include "ui/worldlist.h"
 #include "utility.h"
@@ -606,6 +607,7 @@ void fenclient_start_game(fenclient* fen)
     fenclient_create_login_panels(fen);
     fenclient_reset_login_screen(fen);
     fenclient_create_worldlist_panel(fen);
+    fenclient_create_appearance_panel(fen);
     fenclient_place_panels(fen);
     if (!lowmem(fen))
         fenclient_render_login_backgrounds(fen);

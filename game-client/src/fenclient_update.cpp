@@ -9,6 +9,7 @@
 #include "packet_stream.h"
 #include "scene.h"
 #include "surface.h"
+#include "ui/design.h"
 #include "world.h"
 
 namespace {
@@ -235,8 +236,10 @@ void fenclient_update_game(fenclient* fen)
         fen->combat_timeout = COMBAT_WINDOW_TICKS;
     else if (fen->combat_timeout > 0)
         fen->combat_timeout--;
-    if (fen->show_appearance_panel)
+    if (fen->show_appearance_panel) {
+        fenclient_handle_appearance_input(fen);
         return;                              // the design screen takes the tick
+    }
 
     for (int i = 0; i < fen->known_player_count; ++i)
         game_character_step(fen->known_players[i]);

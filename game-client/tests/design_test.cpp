@@ -1,0 +1,267 @@
+// The character design screen through the real client: the arrows clicked
+// with the mouse over update steps, the design message queued by Accept, and
+// the picture in both layouts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "fenclient.h"
+#include "game/client_session.h"
+#include "game_data.h"
+#include "golden.h"
+#include "opcodes.h"
+#include "packet_stream.h"
+#include "panel.h"
+#include "surface.h"
+#include "ui/design.h"
+
+namespace {
+
+// Arrow rows of the large layout: centre of each row, left arrow 40 to the left.
+struct row {
+    int x;
+    int y;
+};
+constexpr row HEAD = {202, 169};
+constexpr row HAIR = {310, 169};
+constexpr row GENDER = {202, 219};
+constexpr row TOP = {310, 219};
+constexpr row SKIN = {202, 269};
+constexpr row BOTTOM = {310, 269};
+constexpr row ACCEPT = {256, 316};
+
+constexpr int HEAD1 = 1 | 4;
+constexpr int HEAD2 = 1 | 8;
+constexpr int HEAD12 = 1 | 4 | 8;
+constexpr int BODY1 = 2 | 4;
+constexpr int BODY2 = 2 | 8;
+constexpr int BODY12 = 2 | 4 | 8;
+
+class design : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { session_ = new client_session; }
+    static void TearDownTestSuite()
+    {
+        delete session_;
+        session_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(session_->fen, nullptr) << session_->game.error;
+        fen = session_->fen;
+        session_->relog();
+        saved_ = game_data.animations;
+        saved_count_ = game_data.animation_count;
+        fen->appearance_type = 1;
+        fen->appearance_head = 0;
+        fen->appearance_body = 1;
+        fen->appearance_hair_colour = 2;
+        fen->appearance_top_colour = 8;
+        fen->appearance_skin_colour = 0;
+        fen->appearance_bottom_colour = 14;
+        session_->deliver(message_writer(OP_SRV_SHOW_DESIGN).body);
+        ASSERT_EQ(fen->show_appearance_panel, 1);
+    }
+    void TearDown() override
+    {
+        game_data.animations = saved_;
+        game_data.animation_count = saved_count_;
+        fen->show_appearance_panel = 0;
+    }
+
+    // A left press at a point of the 512 x 346 area, seen by one update step.
+    void press(int x, int y)
+    {
+        fen->mouse_x = x + fen->panel_appearance->offset_x;
+        fen->mouse_y = y + fen->panel_appearance->offset_y;
+        fen->mouse_button_down = 1;
+        fen->mouse_button_held = 1;
+        fenclient_update(fen);
+        fen->mouse_button_held = 0;
+        fenclient_update(fen);
+    }
+    void left(row r) { press(r.x - 40, r.y); }
+    void right(row r) { press(r.x + 40, r.y); }
+
+    // Replaces the animation table by parts of these kinds.
+    void use_table(const std::vector<int>& kinds)
+    {
+        game_data.animations.assign(kinds.size(), animation_definition{});
+        for (size_t i = 0; i < kinds.size(); i++)
+            game_data.animations[i].kind = static_cast<uint8_t>(kinds[i]);
+        game_data.animation_count = static_cast<int>(kinds.size());
+    }
+
+    static client_session* session_;
+    fenclient* fen = nullptr;
+    std::vector<animation_definition> saved_;
+    int saved_count_ = 0;
+};
+
+client_session* design::session_ = nullptr;
+
+TEST_F(design, head_and_gender_step_through_parts_of_the_type)
+{
+    struct step_case {
+        const char* what;
+        std::vector<int> kinds;
+        int type, head, body;                 // before
+        bool gender;                          // the gender arrow, else the head arrow
+        int direction;                        // head arrow: 1 right, -1 left
+        int want_type, want_head, want_body;
+    };
+    const std::vector<step_case> cases = {
+        {"head right skips bodies, legs and type-2 heads", {HEAD1, BODY1, 0, HEAD2, BODY2, HEAD1}, 1, 0, 1, false, 1, 1, 5, 1},
+        {"head right wraps to the first head", {HEAD1, BODY1, 0, HEAD2, BODY2, HEAD1}, 1, 5, 1, false, 1, 1, 0, 1},
+        {"head left wraps backward", {HEAD1, BODY1, 0, HEAD2, BODY2, HEAD1}, 1, 0, 1, false, -1, 1, 5, 1},
+        {"the only head stays after a full turn", {HEAD1, BODY1, 0}, 1, 0, 1, false, 1, 1, 0, 1},
+        {"gender moves head and body forward", {HEAD1, BODY1, 0, HEAD2, BODY2, HEAD1}, 1, 0, 1, true, 0, 2, 3, 4},
+        {"gender back wraps round the table", {HEAD1, BODY1, 0, HEAD2, BODY2, HEAD1}, 2, 3, 4, true, 0, 1, 5, 1},
+        {"parts of both types stay", {HEAD12, BODY12, 0}, 1, 0, 1, true, 0, 2, 0, 1},
+        {"no type-2 heads: the switch ends, nothing changes", {HEAD1, BODY12, 0, HEAD1}, 1, 3, 1, true, 0, 1, 3, 1},
+        {"no type-2 bodies: nothing changes", {HEAD12, BODY1, 0}, 1, 0, 1, true, 0, 1, 0, 1},
+    };
+    for (const step_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        use_table(c.kinds);
+        fen->appearance_type = c.type;
+        fen->appearance_head = c.head;
+        fen->appearance_body = c.body;
+        if (c.gender)
+            (c.direction < 0 ? left(GENDER) : right(GENDER));
+        else
+            (c.direction < 0 ? left(HEAD) : right(HEAD));
+        EXPECT_EQ(fen->appearance_type, c.want_type);
+        EXPECT_EQ(fen->appearance_head, c.want_head);
+        EXPECT_EQ(fen->appearance_body, c.want_body);
+    }
+    // both gender arrows flip the type the same way
+    use_table({HEAD12, BODY12, 0});
+    fen->appearance_type = 1;
+    left(GENDER);
+    EXPECT_EQ(fen->appearance_type, 2);
+}
+
+TEST_F(design, colours_wrap_round_their_tables)
+{
+    struct wrap_case {
+        row r;
+        int* field;
+        int from;
+        int direction;
+        int want;
+    };
+    const std::vector<wrap_case> cases = {
+        {HAIR, &fen->appearance_hair_colour, 9, 1, 0},    {HAIR, &fen->appearance_hair_colour, 0, -1, 9},
+        {TOP, &fen->appearance_top_colour, 14, 1, 0},     {TOP, &fen->appearance_top_colour, 0, -1, 14},
+        {SKIN, &fen->appearance_skin_colour, 4, 1, 0},    {SKIN, &fen->appearance_skin_colour, 0, -1, 4},
+        {BOTTOM, &fen->appearance_bottom_colour, 14, 1, 0}, {BOTTOM, &fen->appearance_bottom_colour, 3, -1, 2},
+    };
+    for (const wrap_case& c : cases) {
+        *c.field = c.from;
+        (c.direction < 0 ? left(c.r) : right(c.r));
+        EXPECT_EQ(*c.field, c.want) << "row at " << c.r.x << "," << c.r.y << " from " << c.from;
+    }
+}
+
+TEST_F(design, accept_queues_the_eight_design_bytes_and_closes)
+{
+    // the sample table: 0 head (type 1), 1 body (1), 2 legs, 3 head (1),
+    // 4 body (2), 5 head (2)
+    right(HAIR);
+    right(HAIR);
+    right(GENDER);
+    left(TOP);
+    left(SKIN);
+    right(BOTTOM);
+    ASSERT_EQ(fen->show_appearance_panel, 1);
+    (void)session_->sent();
+    // Accept in the panel's own input step: the message waits for the flush
+    fen->mouse_x = ACCEPT.x + fen->panel_appearance->offset_x;
+    fen->mouse_y = ACCEPT.y + fen->panel_appearance->offset_y;
+    fen->mouse_button_down = 1;
+    fenclient_handle_appearance_input(fen);
+    fen->mouse_button_down = 0;
+    EXPECT_EQ(fen->show_appearance_panel, 0);
+    EXPECT_TRUE(packet_stream_has_output(fen->packet_stream));
+    const std::vector<std::vector<uint8_t>> frames = session_->sent();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], (std::vector<uint8_t>{OP_CLI_ACCEPT_DESIGN, 2, 5, 4, 2, 4, 7, 0, 4}));
+    // closed: a press on Accept does nothing more
+    press(ACCEPT.x, ACCEPT.y);
+    EXPECT_TRUE(session_->sent().empty());
+}
+
+TEST_F(design, random_presses_send_only_values_of_the_tables)
+{
+    // start values that name no part of the type are mended before sending
+    fen->appearance_head = 2;
+    fen->appearance_body = 0;
+    std::mt19937 rng(7);
+    const row rows[] = {HEAD, HAIR, GENDER, TOP, SKIN, BOTTOM};
+    for (int round = 0; round < 6; round++) {
+        session_->deliver(message_writer(OP_SRV_SHOW_DESIGN).body);
+        for (int i = 0; i < 60; i++) {
+            const row r = rows[rng() % 6];
+            (rng() % 2 ? left(r) : right(r));
+        }
+        press(ACCEPT.x, ACCEPT.y);
+        const std::vector<std::vector<uint8_t>> frames = session_->sent();
+        ASSERT_EQ(frames.size(), 1u);
+        const std::vector<uint8_t>& b = frames[0];
+        ASSERT_EQ(b.size(), 9u);
+        const int type = b[1];
+        ASSERT_TRUE(type == 1 || type == 2);
+        EXPECT_TRUE(fenclient_design_is_part(b[2], 1, type)) << "head " << int(b[2]);
+        EXPECT_TRUE(fenclient_design_is_part(b[3], 2, type)) << "body " << int(b[3]);
+        EXPECT_EQ(b[4], 2);
+        EXPECT_LE(b[5], 9);
+        EXPECT_LE(b[6], 14);
+        EXPECT_LE(b[7], 14);
+        EXPECT_LE(b[8], 4);
+    }
+}
+
+TEST_F(design, both_layouts_draw_the_character_three_times)
+{
+    fen->appearance_hair_colour = 3;
+    fen->appearance_top_colour = 4;
+    fen->appearance_bottom_colour = 1;
+    fen->appearance_skin_colour = 2;
+    fen->appearance_type = 2;
+    fen->appearance_head = 5;
+    fen->appearance_body = 4;
+    fenclient_draw_game(fen);
+    EXPECT_TRUE(golden_match("design_large", fen->host.screen));
+
+    // the small layout on a 320 x 240 surface over the same pixels
+    surface* s = fen->surface;
+    const int w = s->width;
+    const int h = s->height;
+    s->width = 320;
+    s->height = 240;
+    surface_reset_bounds(s);
+    fenclient_destroy_appearance_panel(fen);
+    fenclient_create_appearance_panel(fen);
+    panel* p = fen->panel_appearance;
+    const int accept = fen->control_appearance_accept;
+    EXPECT_EQ(p->control_x[static_cast<size_t>(accept)] + p->control_width[static_cast<size_t>(accept)] / 2, 160);
+    EXPECT_EQ(p->control_y[static_cast<size_t>(accept)] + p->control_height[static_cast<size_t>(accept)] / 2, 212);
+    for (int c = 0; c < p->control_count; c++)
+        EXPECT_STRNE(panel_get_text(p, c), "Front");
+    fenclient_draw_appearance_panel(fen);
+    EXPECT_TRUE(golden_match("design_small", s->pixels, 320, 240));
+
+    s->width = w;
+    s->height = h;
+    surface_reset_bounds(s);
+    fenclient_destroy_appearance_panel(fen);
+    fenclient_create_appearance_panel(fen);
+    fenclient_place_panels(fen);
+}
+
+} // namespace
