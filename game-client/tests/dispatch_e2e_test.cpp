@@ -1,7 +1,8 @@
-// The client's view of another player against the real server on the sample
+// The client's view of the world against the real server on the sample
 // world: the client (A, on the sample archives and SDL's dummy driver) logs
-// in beside a scripted player (B) who walks off; A's record of B follows
-// B's walk tile by tile.
+// in beside a scripted player (B); once both accepted their designs A holds
+// the starting pack and levels B holds, the NPCs, scenery and wall objects B
+// sees, and its record of B follows B's walk tile by tile.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "fenclient.h"
 #include "game/client_game.h"
 #include "game_character.h"
+#include "opcodes.h"
 #include "packet_stream.h"
 #include "play_client.h"
 #include "play_map.h"
@@ -39,7 +41,7 @@ bool in_view(const fenclient* fen, const game_character* c)
     return false;
 }
 
-TEST(dispatch_e2e, a_record_of_another_player_moves_tile_by_tile_as_they_walk)
+TEST(dispatch_e2e, two_newcomers_see_the_same_world_and_one_follows_the_others_walk)
 {
     sample_server server;
     std::string error;
@@ -79,6 +81,49 @@ TEST(dispatch_e2e, a_record_of_another_player_moves_tile_by_tile_as_they_walk)
     steps(200);   // the rest of the first messages (B's looks among them)
     EXPECT_STREQ(seen->display_name, "Walker Bee");
     ASSERT_EQ(newest_tile(fen, seen), std::make_pair(b.x, b.y));
+
+    // A accepts its design as B did (the design screen's message, written
+    // here); then the two newcomers hold the same starting pack and levels
+    // and see the same NPCs around
+    ASSERT_EQ(fen->show_appearance_panel, 1);
+    packet_stream_new_packet(fen->packet_stream, OP_CLI_ACCEPT_DESIGN);
+    for (int v : {1, 0, 1, 2, 2, 8, 14, 0}) {
+        packet_stream_put_byte(fen->packet_stream, v);
+    }
+    packet_stream_end_packet(fen->packet_stream);
+    for (int i = 0; i < 3000 && fen->inventory_item_count != static_cast<int>(b.inventory.size()); i++) {
+        steps(1);
+    }
+    ASSERT_EQ(fen->inventory_item_count, static_cast<int>(b.inventory.size()));
+    for (size_t i = 0; i < b.inventory.size(); i++) {
+        EXPECT_EQ(fen->inventory_items[i], b.inventory[i].id) << i;
+        EXPECT_EQ(static_cast<uint32_t>(fen->inventory_amounts[i]), b.inventory[i].amount) << i;
+    }
+    for (int i = 0; i < PLAY_SKILLS; i++) {
+        EXPECT_EQ(fen->skill_base[i], b.base[i]) << i;
+    }
+    int npcs_alike = 0;
+    for (const play_mob& n : b.npcs) {
+        const game_character* c = fen->server_npcs[n.slot];
+        if (c) {
+            EXPECT_EQ(c->npc_type, n.type) << n.slot;
+            npcs_alike++;
+        }
+    }
+    EXPECT_GT(npcs_alike, 0);
+    // the scenery and wall objects the server placed around them
+    EXPECT_EQ(fen->object_count, static_cast<int>(b.locs.size()));
+    for (int i = 0; i < fen->object_count; i++) {
+        const object_instance& o = fen->objects[i];
+        EXPECT_TRUE(b.sees_loc(o.id, o.x + fen->region_origin_x, o.y + fen->region_origin_y)) << i;
+    }
+    EXPECT_EQ(fen->wall_object_count, static_cast<int>(b.bounds.size()));
+    for (int i = 0; i < fen->wall_object_count; i++) {
+        const wall_object_instance& w = fen->wall_objects[i];
+        const play_thing* t = b.bound_at(w.x + fen->region_origin_x, w.y + fen->region_origin_y, w.direction);
+        ASSERT_NE(t, nullptr) << i;
+        EXPECT_EQ(t->id, w.id) << i;
+    }
 
     // B walks four tiles along a clear line; A sees each tile in turn
     const int start_x = b.x;
