@@ -564,11 +564,35 @@ int database_init(database* db)
         prepared[i].reset(stmt);
     }
 
+    // SQLite opens a file it may not write read only, without a word: every
+    // save would fail later. A write that is rolled back finds out now.
+    char* error = nullptr;
+    if (sqlite3_exec(raw, "BEGIN; CREATE TABLE `dhc_write_check` (`x`); ROLLBACK;", nullptr, nullptr, &error) !=
+        SQLITE_OK) {
+        std::fprintf(stderr, "the database %s cannot be written: %s\n", db->sqlite_filename.c_str(),
+                     error != nullptr ? error : sqlite3_errmsg(raw));
+        sqlite3_free(error);
+        sqlite3_exec(raw, "ROLLBACK;", nullptr, nullptr, nullptr);
+        for (auto& stmt : prepared) {
+            stmt.reset();
+        }
+        return -1;
+    }
+
     db->db = std::move(conn);
     for (int i = 0; i < DATABASE_STATEMENT_COUNT; i++) {
         db->statements[i] = std::move(prepared[i]);
     }
+    db->broken = 0;
     return 0;
+}
+
+int database_reopen(database* db)
+{
+    if (!db->broken) {
+        return db->db ? 0 : -1;
+    }
+    return database_init(db);
 }
 
 void database_close(database* db)

@@ -53,11 +53,18 @@ struct database {
     uint8_t sqlite_wal = 0;              // setting sqlite_wal: write-ahead journal
     std::unique_ptr<sqlite3, database_connection_closer> db;
     std::unique_ptr<sqlite3_stmt, database_statement_finalizer> statements[DATABASE_STATEMENT_COUNT];
+    uint8_t broken = 0;                  // a write failed: reopen before the next try
 };
 
-// Opens sqlite_filename, sets the journal mode, runs "./schema.sql" and
-// prepares every statement. 0, or -1 after printing why.
+// Opens sqlite_filename, sets the journal mode, runs "./schema.sql",
+// prepares every statement and makes sure the file can be written (a write
+// inside a transaction that is rolled back). 0, or -1 after printing why.
 int database_init(database* db);
+
+// After a failed write: opens the connection anew, so a file that was read
+// only, full or locked works again once fixed, without a restart. Does
+// nothing unless `broken` is set; 0 when the connection is usable.
+int database_reopen(database* db);
 
 // Finalizes the statements and closes the connection; safe to call twice.
 void database_close(database* db);

@@ -327,11 +327,17 @@ void player_logout(player* p, bool asked_by_client)
     }
 }
 
-void player_save(player* p)
+int player_save(player* p)
 {
-    if (p->login_date != 0) {
-        database_save_player(&p->mob.server->database, p);
+    if (p->login_date == 0) {
+        return 0;
     }
+    database* db = &p->mob.server->database;
+    if (database_save_player(db, p) < 0) {
+        db->broken = 1;  // reopened before the next retry
+        return -1;
+    }
+    return 0;
 }
 
 namespace {
@@ -374,17 +380,24 @@ void release_slot(server* s, const player* p)
 
 } // namespace
 
-void player_destroy(player* p)
+void player_leave_world(player* p)
 {
+    if (p->login_state == LOGIN_STATE_LEAVING) {
+        return;
+    }
     trade_cancel(p);
     duel_cancel(p);
     duel_abandon(p);
     release_slot(p->mob.server, p);
-    player_save(p);
     zone* z = zone_get(p->mob.x, p->mob.y);
     if (z != nullptr) {
         zone_remove_player(z, p->mob.id);
     }
+    p->login_state = LOGIN_STATE_LEAVING;
+}
+
+void player_close_connection(player* p)
+{
     if (p->sock != -1) {
         close(p->sock);
         p->sock = -1;
@@ -393,6 +406,18 @@ void player_destroy(player* p)
         std::fclose(p->log_file);
         p->log_file = nullptr;
     }
+}
+
+void player_free(player* p)
+{
+    player_close_connection(p);
     std::memset(p->password, 0, sizeof(p->password));
     delete p;
+}
+
+void player_destroy(player* p)
+{
+    player_leave_world(p);
+    player_save(p);
+    player_free(p);
 }

@@ -36,6 +36,7 @@ constexpr uint8_t LOGIN_STATE_LOGGING_IN = 1;
 constexpr uint8_t LOGIN_STATE_CHECKING = 2;   // the block or the password is in the login pool
 constexpr uint8_t LOGIN_STATE_CREATING = 3;   // a first login: its account is made this tick
 constexpr uint8_t LOGIN_STATE_LOGGED_IN = 4;
+constexpr uint8_t LOGIN_STATE_LEAVING = 5;    // out of the world, its last save not yet written
 
 constexpr uint8_t RPG_CLASS_NONE = 255;      // no design finished yet
 
@@ -86,6 +87,7 @@ struct player {
     uint8_t revision = 0;                // client protocol revision
     uint8_t login_state = LOGIN_STATE_CONNECTED;
     uint64_t login_serial = 0;           // the attempt handed to the login pool; 0 none
+    uint8_t save_failed = 0;             // leaving, and its last save has failed at least once
 
     // changed flags, read by the send phase
     uint8_t stats_changed = 0;
@@ -255,11 +257,25 @@ int player_login_checked(player* p, const char* new_hash);
 // not, the refusal is sent. May set `removal`.
 void player_logout(player* p, bool asked_by_client);
 
-// Saves the character when it was loaded.
-void player_save(player* p);
+// Writes a loaded character to the database (nothing for one never loaded).
+// 0, or -1 when the write failed: the connection is marked broken, to be
+// reopened before the next try.
+int player_save(player* p);
 
 // Saves, leaves the zone, closes the socket and the packet log, frees the record.
 void player_destroy(player* p);
+
+// The first half of leaving: trade and duel end, whoever names the slot lets
+// go and the character leaves its zone; the record stays, in
+// LOGIN_STATE_LEAVING, until its last save is written. Safe to call twice.
+void player_leave_world(player* p);
+
+// Closes the socket and the packet log; safe to call twice.
+void player_close_connection(player* p);
+
+// Frees a record that has left the world: the connection closes and the
+// password is wiped first.
+void player_free(player* p);
 
 void player_cancel_actions(player* p);
 void player_send_welcome(player* p);

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "codec.h"
 #include "database.h"
 #include "hash.h"
 #include "loop.h"
@@ -43,13 +44,42 @@ void usage()
 
 // At a stop every loaded character is written back, so nothing made since
 // the last periodic save is lost.
-void save_all_players(server* s)
+constexpr int STOP_SAVE_TRIES = 3;           // rounds of saves at a stop before giving up
+constexpr unsigned STOP_SAVE_PAUSE_S = 1;    // between two rounds
+
+// Saves every loaded player before the program ends, reopening the database
+// and trying again a few times when writes fail. Names each player whose
+// save never went through; false when there was one.
+bool save_all_players(server* s)
 {
-    for (int i = 0; i < s->player_high_water; i++) {
+    bool unsaved[MAX_PLAYERS] = {};
+    int left = 0;
+    for (int i = 0; i < s->player_high_water && i < MAX_PLAYERS; i++) {
         if (s->players[i] != nullptr) {
-            player_save(s->players[i]);
+            unsaved[i] = true;
+            left++;
         }
     }
+    for (int round = 0; round < STOP_SAVE_TRIES && left > 0; round++) {
+        if (round > 0) {
+            sleep(STOP_SAVE_PAUSE_S);
+        }
+        database_reopen(&s->database);
+        for (int i = 0; i < s->player_high_water && i < MAX_PLAYERS; i++) {
+            if (unsaved[i] && player_save(s->players[i]) == 0) {
+                unsaved[i] = false;
+                left--;
+            }
+        }
+    }
+    for (int i = 0; i < s->player_high_water && i < MAX_PLAYERS; i++) {
+        if (unsaved[i]) {
+            char name[32];
+            decode_username(s->players[i]->username, name);
+            std::fprintf(stderr, "error: the progress of %s could not be saved\n", name);
+        }
+    }
+    return left == 0;
 }
 
 } // namespace
@@ -166,7 +196,7 @@ int server_main(int argc, char** argv)
     if (result == LOOP_NO_SOCKETS) {
         return 1;
     }
-    save_all_players(s);
+    bool saved = save_all_players(s);
     database_close(&s->database);
     if (s->lua != nullptr) {
         // The script hears the stop as it hears a reload, then its state is closed.
@@ -175,6 +205,10 @@ int server_main(int argc, char** argv)
     }
     if (result == LOOP_WAIT_FAILED) {
         std::fputs("stopped: waiting on the sockets failed\n", stderr);
+        return 1;
+    }
+    if (!saved) {
+        std::fputs("stopped: some players could not be saved\n", stderr);
         return 1;
     }
     std::printf("done\n");

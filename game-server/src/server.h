@@ -88,6 +88,7 @@ struct server {
     struct login_pool login_pool;        // password checks of logins in progress
     uint64_t login_serial = 0;           // last login attempt handed to the pool
     std::vector<login_result> login_creates; // first logins whose accounts this tick makes
+    std::vector<login_result> login_waiting; // checked logins whose name's last save is pending
     struct login_limits login_limits;    // recent wrong passwords by name and address
     int32_t save_round_slot = -1;        // next slot of the periodic save's round; -1: none running
     std::vector<const char*> good_words; // permitted words of the old chat form
@@ -166,6 +167,10 @@ player* server_find_player(uint64_t name);
 
 // 1 when a logged-in player holds the name, else 0.
 int server_player_online(uint64_t name);
+
+// Whether a record of that name has left the world and still waits for its
+// last save to be written.
+bool server_player_leaving(uint64_t name);
 
 // Tells every player who lists the name as a friend (once per entry) that it
 // came online or went offline.

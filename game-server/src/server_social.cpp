@@ -75,6 +75,18 @@ player* server_find_player(uint64_t name)
     return nullptr;
 }
 
+bool server_player_leaving(uint64_t name)
+{
+    const server* s = &g_server;
+    for (int i = 0; i < slot_limit(s); i++) {
+        const player* p = s->players[i];
+        if (p != nullptr && p->login_state == LOGIN_STATE_LEAVING && p->username == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int server_player_online(uint64_t name)
 {
     return server_find_player(name) != nullptr ? 1 : 0;

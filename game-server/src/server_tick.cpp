@@ -39,19 +39,37 @@ constexpr int SAVE_ROUND_PER_TICK = 8;       // players the periodic save writes
 // when it was logged in. The script is told first, so that a conversation
 // it holds for the player (an NPC kept busy, a menu waiting for an answer)
 // does not outlive the player and meet whoever takes the slot next.
+// Takes a flagged player out: the script lets go and friends hear of it,
+// the character leaves the world, then its last save is written and the
+// record freed. A save that fails keeps the record (out of the world, its
+// slot held) and this runs again next tick until the save goes through, so
+// nothing of the session is lost to a full or read-only disk.
 void remove_player(server* s, int slot)
 {
     player* p = s->players[slot];
-    if (player_is_logged_in(p)) {
-        if (s->lua != nullptr) {
-            script_engine_cancel(s->lua, slot);
-        }
-        server_send_friend_logout(p->username);
-    }
     char name[32];
     decode_username(p->username, name);
+    if (p->login_state != LOGIN_STATE_LEAVING) {
+        if (player_is_logged_in(p)) {
+            if (s->lua != nullptr) {
+                script_engine_cancel(s->lua, slot);
+            }
+            server_send_friend_logout(p->username);
+        }
+        player_leave_world(p);
+    }
+    database_reopen(&s->database);
+    if (player_save(p) < 0) {
+        // the client was told it left: only the record waits
+        player_close_connection(p);
+        if (!p->save_failed) {
+            std::printf("warning: could not save %s; kept until a save succeeds\n", name);
+            p->save_failed = 1;
+        }
+        return;
+    }
     std::printf("removed player %s\n", name);
-    player_destroy(p);
+    player_free(p);
     s->players[slot] = nullptr;
     s->players_online--;
 }

@@ -182,6 +182,8 @@ TEST_F(DatabaseTest, InitFailuresAreReported)
         {"schema missing", (dir_ / "a.db").string(), "-"},
         {"schema broken", (dir_ / "b.db").string(), "CREATE TABLE oops ("},
         {"table missing", (dir_ / "c.db").string(), "CREATE TABLE IF NOT EXISTS players (id INTEGER);"},
+        // SQLite would open it without a word and every save would fail later
+        {"read only", "file:" + (dir_ / "players.db").string() + "?mode=ro", ""},
     };
     const std::string good = dir_ / "schema.sql";
     fs::copy_file(good, dir_ / "schema.keep");
@@ -197,6 +199,27 @@ TEST_F(DatabaseTest, InitFailuresAreReported)
         EXPECT_EQ(database_init(&d), -1) << c.what;
         EXPECT_EQ(d.db, nullptr) << c.what;
     }
+}
+
+TEST_F(DatabaseTest, AFailedSaveMarksTheConnectionAndAReopenServesTheNextOne)
+{
+    auto p = login("Reopened");
+    p->login_date = 1700000000;
+    p->mob.x = 77;
+    peek db = open_peek();
+    db.rows("CREATE TRIGGER disk_full BEFORE UPDATE ON players "
+            "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END;");
+    database* saved_db = &db_;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(database_save_player(saved_db, p.get()), -1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(database_reopen(saved_db), 0) << "nothing to do while the connection is not marked";
+    saved_db->broken = 1;
+    db.rows("DROP TRIGGER disk_full;");
+    EXPECT_EQ(database_reopen(saved_db), 0);
+    EXPECT_EQ(saved_db->broken, 0);
+    EXPECT_EQ(database_save_player(saved_db, p.get()), 0);
+    EXPECT_EQ(db.one("SELECT x FROM players WHERE username = 'Reopened'"), "77");
 }
 
 TEST_F(DatabaseTest, FirstLoginCreatesTheAccountAndLoadsItsDefaults)

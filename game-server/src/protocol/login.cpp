@@ -388,9 +388,70 @@ void create_and_enter(server* s, std::vector<login_result>& batch)
 
 } // namespace
 
+namespace {
+
+// Carries one result of the pool forward. A login of a name whose last
+// session is still being saved waits in login_waiting: it must load what
+// that session leaves, not what the database held before.
+void finish_one(server* s, login_result& r, std::vector<login_result>& batch)
+{
+    player* p = result_player(s, r);
+    if (p == nullptr) {
+        explicit_bzero(r.block, sizeof(r.block));
+        return;
+    }
+    if (net_peer_closed(p)) {
+        explicit_bzero(r.block, sizeof(r.block));
+        drop(p);  // the peer left while its check ran: nobody to log in
+        return;
+    }
+    if (r.kind == login_check::open) {
+        // the block is open: the name and password in it go to their check
+        int read = read_block_203(p, r.block, r.block_len);
+        explicit_bzero(r.block, sizeof(r.block));
+        if (read == 0) {
+            begin_check(p);
+        }
+        return;
+    }
+    if (r.status < 0) {
+        if (r.kind == login_check::verify) {
+            std::printf("invalid password\n");
+            login_limit_failed(&s->login_limits, p->username, p->address, get_time_ms());
+            refuse(p, LOGIN_INVALID);
+        } else {
+            std::fprintf(stderr, "password hashing failure\n");
+            refuse(p, LOGIN_DATABASE_ERROR);
+        }
+        return;
+    }
+    if (server_player_leaving(p->username)) {
+        s->login_waiting.push_back(r);
+        return;
+    }
+    if (name_taken_meanwhile(p)) {
+        return;
+    }
+    if (r.kind == login_check::create) {
+        p->login_state = LOGIN_STATE_CREATING;
+        batch.push_back(r);
+        return;
+    }
+    complete_login(p);
+}
+
+} // namespace
+
 void login_finish_checks(server* s)
 {
     std::vector<login_result>& batch = s->login_creates;
+    // logins that waited for a save first, in their order
+    std::vector<login_result> waiting;
+    waiting.swap(s->login_waiting);
+    for (login_result& r : waiting) {
+        finish_one(s, r, batch);
+    }
+
     login_result r;
     uint64_t start = 0;
     for (int n = 0; n < LOGIN_FINISH_PER_TICK && batch.size() < LOGIN_CREATE_BATCH; n++) {
@@ -404,45 +465,7 @@ void login_finish_checks(server* s)
         if (n == 0) {
             start = get_time_ms();
         }
-        player* p = result_player(s, r);
-        if (p == nullptr) {
-            explicit_bzero(r.block, sizeof(r.block));
-            continue;
-        }
-        if (net_peer_closed(p)) {
-            explicit_bzero(r.block, sizeof(r.block));
-            drop(p);  // the peer left while its check ran: nobody to log in
-            continue;
-        }
-        if (r.kind == login_check::open) {
-            // the block is open: the name and password in it go to their check
-            int read = read_block_203(p, r.block, r.block_len);
-            explicit_bzero(r.block, sizeof(r.block));
-            if (read == 0) {
-                begin_check(p);
-            }
-            continue;
-        }
-        if (r.status < 0) {
-            if (r.kind == login_check::verify) {
-                std::printf("invalid password\n");
-                login_limit_failed(&s->login_limits, p->username, p->address, get_time_ms());
-                refuse(p, LOGIN_INVALID);
-            } else {
-                std::fprintf(stderr, "password hashing failure\n");
-                refuse(p, LOGIN_DATABASE_ERROR);
-            }
-            continue;
-        }
-        if (name_taken_meanwhile(p)) {
-            continue;
-        }
-        if (r.kind == login_check::create) {
-            p->login_state = LOGIN_STATE_CREATING;
-            batch.push_back(r);
-            continue;
-        }
-        complete_login(p);
+        finish_one(s, r, batch);
     }
     if (!batch.empty()) {
         create_and_enter(s, batch);
