@@ -15,6 +15,7 @@
 #include "surface.h"
 #include "ui/design.h"
 #include "ui/login.h"
+#include "ui/stats.h"
 #include "ui/worldlist.h"
 #include "utility.h"
 #include "world.h"
@@ -143,6 +144,7 @@ void fenclient_build_tables()
     init_sin_cos_tables();
     surface_global_init();
     world_init_terrain_colours();
+    init_stats_tables();
 }
 
 int fenclient_main(int argc, char** argv)

@@ -398,6 +398,10 @@ struct fenclient {
     ground_item_label ground_item_labels[FENCLIENT_MAX_LABELS] = {};
     // read by the update step and the frame; their panels set them
     int ui_tab = 0;                            // 0 none, 1 inventory, 2 map ... 6 options
+    int ui_tab_min_x = 0;                      // the open tab's rectangle, bounds included;
+    int ui_tab_max_x = 0;                      // its drawer writes it every frame
+    int ui_tab_min_y = 0;
+    int ui_tab_max_y = 0;
     int message_tab = 0;                       // 0 the chat, else the history shown
     int64_t private_message_target = 0;        // base 37 name of the last private message
     game_character* attack_target = nullptr;   // the character attacked last from the menu
@@ -430,6 +434,10 @@ struct fenclient {
     int control_magic_list = 0;
     int selected_spell = 0;
     uint8_t prayers_on[FENCLIENT_MAX_PRAYERS] = {};
+    // the stats, spellbook and friends tabs (ui/stats, ui/magic, ui/social)
+    int stats_tab = 0;                         // 0 skills; tall 1 quests; short 1 gear, 2 quests
+    int magic_tab = 0;                         // 0 magic, 1 prayers
+    int social_tab = 0;                        // 0 friends, 1 ignore
     fenclient_archive sounds_archive;          // members worlds outside low-memory mode
     int16_t sound_pcm[FENCLIENT_SOUND_SAMPLES] = {};
     int32_t walk_route_x[FENCLIENT_MAX_ROUTE] = {};
@@ -480,7 +488,12 @@ struct fenclient {
     int additional_options_tab = 0;
     panel* additional_options[4] = {};
     uint8_t social_input_open = 0;             // a friends or ignore input box is open
-    int experience_drop_count = 0;
+    // the experience drops (ui/status)
+    int experience_drop_count = 0;             // drops in use, 0..100
+    int experience_drop_skill[100] = {};       // skill index
+    int experience_drop_amount[100] = {};      // quarter points gained
+    float experience_drop_y[100] = {};         // surface pixels
+    float experience_drop_speed[100] = {};     // upward pixels a frame
     uint8_t wiki_mode = 0;
     // the server's state of the windows (the windows draw from these)
     uint8_t welcome_shown = 0;
@@ -537,8 +550,8 @@ void fenclient_new(fenclient* fen);
 // host without a port takes the default port.
 void fenclient_read_arguments(fenclient* fen, int argc, char** argv);
 
-// Seeds the client's generator and builds the engine's tables, once, before
-// the record exists.
+// Seeds the client's generator and builds the engine's tables and the stats
+// tables, once, before the record exists.
 void fenclient_build_tables();
 
 // The program: builds the engine tables, the record, the window and the
@@ -733,7 +746,12 @@ void fenclient_update_object_model(fenclient* fen, int index, const char* model_
 void fenclient_show_message(fenclient* fen, const char* text, int type);
 // A server text routed by its first five characters.
 void fenclient_show_server_message(fenclient* fen, const char* text);
-// Friends online here first, offline last, equal codes kept in order.
-void fenclient_sort_friends(fenclient* fen);
-void fenclient_add_experience_drop(fenclient* fen, int skill, int amount);
 void fenclient_build_bank_view(fenclient* fen);
+
+// ---- ui/social.cpp and ui/status.cpp: what the message handlers call ----
+
+// Friends online here first, online elsewhere next, offline last, equal
+// codes kept in order.
+void fenclient_sort_friends(fenclient* fen);
+// Queues an experience drop (amount in quarter points; a loss queues none).
+void fenclient_add_experience_drop(fenclient* fen, int skill, int amount);
