@@ -12,7 +12,10 @@
 #include "options.h"
 #include "scene.h"
 #include "surface.h"
+#include "ui/combat_style.h"
 #include "ui/design.h"
+#include "ui/social.h"
+#include "ui/status.h"
 #include "world.h"
 
 namespace {
@@ -332,7 +335,10 @@ void fenclient_draw_ui(fenclient* fen)
     const bool menu_allowed = !fen->option_menu_shown && !fen->menu_open;
     if (menu_allowed)
         fen->menu_count = 0;
-    // experience drops and status bars (options) draw here once they exist
+    if (o->experience_drops)
+        fenclient_draw_experience_drops(fen);
+    if (o->status_bars)
+        fenclient_draw_status_bars(fen);
 
     if (fen->show_additional_options) {
         // the additional options window, and the confirm dialog above it
@@ -361,11 +367,13 @@ void fenclient_draw_ui(fenclient* fen)
     } else if (fen->duel_shown) {
         // the duel window
     } else if (fen->social_input != 0) {
-        // the friends, private message or ignore input box
+        fenclient_draw_social_input(fen);
     } else {
         // the normal layer: option menu, tab input, combat style box, the
         // menu from the scene, the open tab, the menu box and its tooltip
-        (void)o;
+        const game_character* me = fen->local_player;
+        if ((me && (me->facing == 8 || me->facing == 9)) || o->combat_style_always)
+            fenclient_draw_combat_style(fen);
     }
     fen->last_mouse_click = 0;
 }
