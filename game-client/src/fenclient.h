@@ -531,6 +531,38 @@ struct fenclient {
     int32_t confirm_own_amounts[FENCLIENT_MAX_OFFER] = {};
     int transaction_confirm_accepted = 0;
 
+    // ---- windows: the dialog boxes (ui/dialogs) ----
+    const char* confirm_line1 = nullptr;       // set by the opener, not owned
+    const char* confirm_line2 = nullptr;
+    int confirm_kind = 0;                      // 2 reset to defaults, 3 reset to vanilla
+    int server_message_page = 0;               // 0 or 1; narrow surfaces only
+    char server_message_second_page[4096] = {};   // the long message's rest
+
+    // ---- windows: the amount entry's owners (what a typed amount moves) ----
+    int offer_x_item = 0;                      // item id
+    int offer_x_max = 0;                       // largest amount the entry may move
+    int bank_offer_x_mode = 0;                 // 1 withdraw, 2 deposit
+    int transaction_offer_x_mode = 0;          // 0 add to the own offer, 1 take from it
+    int bank_last_deposit_x = 0;               // last typed amounts, 0 none
+    int bank_last_withdraw_x = 0;
+    int transaction_last_x = 0;
+
+    // ---- windows: the bank (ui/bank) ----
+    int bank_view_count = 0;                   // banked entries, then carried ones not banked
+    int32_t bank_view_items[FENCLIENT_MAX_BANK] = {};
+    int32_t bank_view_amounts[FENCLIENT_MAX_BANK] = {};   // 0 for an item only carried
+    int bank_page = 0;                         // page mode: 0..3
+    int bank_scroll_row = 0;                   // scroll mode: first row shown
+    uint32_t bank_scroll_step_time = 0;        // ms of the last arrow step
+    uint8_t bank_scroll_dragging = 0;          // the thumb is being dragged
+    int bank_visible_rows = 0;                 // rows of cells shown, written every frame
+
+    // ---- windows: trade and duel (ui/transaction) ----
+    int32_t transaction_own_items[FENCLIENT_MAX_OFFER] = {};
+    int32_t transaction_own_amounts[FENCLIENT_MAX_OFFER] = {};
+    int transaction_hover_item = -1;           // item id under the mouse in an offer grid
+    int transaction_tab = 0;                   // small layouts: 0 own, 1 partner's, 2 duel rules
+
     // ---- server address ----
     char server_host[64] = {};
     int server_port = 0;

@@ -14,6 +14,7 @@
 #include "surface.h"
 #include "ui/combat_style.h"
 #include "ui/design.h"
+#include "ui/dialogs.h"
 #include "ui/social.h"
 #include "ui/status.h"
 #include "world.h"
@@ -342,18 +343,20 @@ void fenclient_draw_ui(fenclient* fen)
 
     if (fen->show_additional_options) {
         // the additional options window, and the confirm dialog above it
+        if (fen->confirm_shown)
+            fenclient_draw_confirm(fen);
     } else if (fen->confirm_shown) {
-        // the confirm dialog
+        fenclient_draw_confirm(fen);
     } else if (fen->logout_timeout != 0) {
         draw_logging_out(fen);
         fen->last_mouse_click = 0;
         return;
     } else if (fen->welcome_shown) {
-        // the welcome box
+        fenclient_draw_welcome(fen);
     } else if (fen->server_message_shown) {
-        // the server message box
+        fenclient_draw_server_message_box(fen);
     } else if (fen->wilderness_warning_state == 1) {
-        // the wilderness warning
+        fenclient_draw_wilderness_warning(fen);
     } else if (fen->bank_shown && fen->combat_timeout == 0) {
         // the bank window, with its menus when the option is on
     } else if (!fen->bank_shown && fen->shop_shown && fen->combat_timeout == 0) {
@@ -371,6 +374,8 @@ void fenclient_draw_ui(fenclient* fen)
     } else {
         // the normal layer: option menu, tab input, combat style box, the
         // menu from the scene, the open tab, the menu box and its tooltip
+        if (fen->option_menu_shown)
+            fenclient_draw_option_menu(fen);
         const game_character* me = fen->local_player;
         if ((me && (me->facing == 8 || me->facing == 9)) || o->combat_style_always)
             fenclient_draw_combat_style(fen);

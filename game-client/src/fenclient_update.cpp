@@ -10,6 +10,7 @@
 #include "scene.h"
 #include "surface.h"
 #include "ui/design.h"
+#include "ui/dialogs.h"
 #include "world.h"
 
 namespace {
@@ -193,6 +194,8 @@ void fenclient_update_game(fenclient* fen)
     if (fen->system_update > 1)
         fen->system_update--;
     // the confirm dialog and the additional options window take the keys first
+    if (fen->confirm_shown)
+        fenclient_handle_confirm_input(fen);
 
     // reply to the last private message with the tab key
     if (o->tab_respond && fen->key_tab && fen->private_message_target != 0) {
