@@ -106,6 +106,8 @@ int add_sprite(fenclient* fen, int picture, int x, int y, int raise, int w, int 
 
 void add_projectile(fenclient* fen, const game_character* c)
 {
+    if (c->projectile_sprite >= game_data.projectile_sprite_count)
+        return;                               // the server named a picture we do not have
     const int r = c->projectile_timer;
     const game_character* target = nullptr;
     int target_type = 0;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "game_data.h"
 #include "golden.h"
 #include "ingame_fixture.h"
 
@@ -54,6 +55,86 @@ TEST(Ingame, TheCrossroadsWithItsPeopleFromAFixedCamera)
     // the same frame again drops last frame's sprites first
     fenclient_draw_game(fen);
     EXPECT_EQ(fen->scene->sprite_count, 4);
+}
+
+// A projectile flies from its shooter to its target over 40 update steps;
+// one whose picture the client does not have is not drawn.
+TEST(Ingame, ProjectilesFlyToTheirTarget)
+{
+    ingame g;
+    ASSERT_NE(g.fen, nullptr) << g.game.error;
+    fenclient* fen = g.fen;
+    ASSERT_GT(game_data.projectile_sprite_count, 0);
+    game_character* shooter = g.add_player(1, fen->local_tile_x + 4, fen->local_tile_y, 2);
+    game_character* target = g.add_npc(9, fen->local_tile_x, fen->local_tile_y, 6, NPC_VILLAGER);
+    ASSERT_NE(shooter, nullptr);
+    ASSERT_NE(target, nullptr);
+    shooter->projectile_target_npc = 9;
+    struct row {
+        int sprite;
+        int timer;
+        int sprites;               // billboards of the frame
+        int x;                     // the projectile's x, world units
+    };
+    const row rows[] = {
+        {0, 40, 4, shooter->world_x},
+        {0, 10, 4, (shooter->world_x * 10 + target->world_x * 30) / 40},
+        {game_data.projectile_sprite_count, 10, 3, 0},
+        {0, 0, 3, 0},
+    };
+    for (const row& r : rows) {
+        shooter->projectile_sprite = static_cast<uint16_t>(r.sprite);
+        shooter->projectile_timer = static_cast<uint8_t>(r.timer);
+        fenclient_add_scene_sprites(fen);
+        ASSERT_EQ(fen->scene_sprite_count, r.sprites) << r.sprite << " " << r.timer;
+        if (r.sprites == 4) {
+            EXPECT_EQ(fen->scene->sprite_entity_id[2], fen->sprite_projectile + r.sprite);
+            EXPECT_EQ(fen->scene->sprite_x[2], r.x);
+        }
+    }
+}
+
+// How many of the plane's roof chunks (or upper walls) are in the scene.
+int in_scene(const fenclient* fen, game_model* const* chunks)
+{
+    int n = 0;
+    for (int i = 0; i < fen->scene->model_count; ++i)
+        for (int k = 0; k < REGION_CHUNKS; ++k)
+            n += chunks[k] && fen->scene->models[static_cast<size_t>(i)] == chunks[k];
+    return n;
+}
+
+// Indoors (or with the roofs option off) the roofs and the upper floors stay
+// out of the scene; stepping outside brings them back in the same frame.
+TEST(Ingame, RoofsLeaveWhileThePlayerIsIndoors)
+{
+    ingame g;
+    ASSERT_NE(g.fen, nullptr) << g.game.error;
+    fenclient* fen = g.fen;
+    world* w = fen->world;
+    int roofs = 0;
+    for (game_model* m : w->roof_chunks[0])
+        roofs += m != nullptr;
+    ASSERT_GT(roofs, 0);
+    int upper = 0;
+    for (game_model* m : w->wall_chunks[1])
+        upper += m != nullptr;
+    int32_t& floor = w->collision_flags[fen->local_tile_x][fen->local_tile_y];
+    struct row {
+        int show_roofs;
+        bool indoors;
+        int hidden;
+        int roofs_in_scene;
+    };
+    const row rows[] = {{1, false, 0, roofs}, {1, true, 1, 0}, {1, false, 0, roofs}, {0, false, 0, 0}};
+    for (const row& r : rows) {
+        fen->options->show_roofs = r.show_roofs;
+        floor = r.indoors ? floor | WORLD_INDOORS : floor & ~WORLD_INDOORS;
+        fenclient_draw_game(fen);
+        EXPECT_EQ(fen->roofs_hidden, r.hidden) << r.show_roofs << r.indoors;
+        EXPECT_EQ(in_scene(fen, w->roof_chunks[0]), r.roofs_in_scene) << r.show_roofs << r.indoors;
+        EXPECT_EQ(in_scene(fen, w->wall_chunks[1]), r.roofs_in_scene ? upper : 0);   // the floor above
+    }
 }
 
 // Which of the interface layer's rows is drawn: a pending logout hides
