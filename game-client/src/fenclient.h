@@ -647,7 +647,7 @@ void fenclient_record_click(fenclient* fen, int x, int y);
 // it was taken.
 bool fenclient_amount_add_char(char* amount, int size, int character);
 // The value of a typed amount ("1.5k" 1500, "12m" 12000000); computed in 64
-// bits, an amount past 2147483647 gives 0.
+// bits, an amount past 2147483647 gives -1.
 int fenclient_parse_amount(const char* amount);
 
 // ---- fenclient_archive.cpp: finding and reading the archives ----

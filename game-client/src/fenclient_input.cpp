@@ -112,7 +112,7 @@ bool fenclient_amount_add_char(char* amount, int size, int character)
 
 // Digits in order, the first "." kept, "," and blanks dropped, "k" or "m"
 // multiplying; truncated toward zero. Worked in 64 bits: an amount that does
-// not fit a signed 32-bit integer gives 0, which every taker refuses.
+// not fit a signed 32-bit integer gives -1, which every taker refuses.
 int fenclient_parse_amount(const char* amount)
 {
     int64_t whole = 0;
@@ -143,9 +143,9 @@ int fenclient_parse_amount(const char* amount)
         }
     }
     if (overflow)
-        return 0;
+        return -1;
     const int64_t value = whole * multiplier + fraction * multiplier / fraction_scale;
-    return value > INT32_MAX ? 0 : static_cast<int>(value);
+    return value > INT32_MAX ? -1 : static_cast<int>(value);
 }
 
 void fenclient_key_pressed(fenclient* fen, int code, int character)
