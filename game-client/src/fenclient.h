@@ -402,6 +402,8 @@ struct fenclient {
     int ui_tab_max_x = 0;                      // its drawer writes it every frame
     int ui_tab_min_y = 0;
     int ui_tab_max_y = 0;
+    int minimap_rotation_offset = 0;           // added to the map's angle, -6..6
+    int minimap_zoom_offset = 0;               // added to its zoom, -11..11
     int message_tab = 0;                       // 0 the chat, else the history shown
     int64_t private_message_target = 0;        // base 37 name of the last private message
     game_character* attack_target = nullptr;   // the character attacked last from the menu

@@ -17,6 +17,7 @@
 #include "ui/dialogs.h"
 #include "ui/social.h"
 #include "ui/status.h"
+#include "ui/tabs.h"
 #include "world.h"
 
 namespace {
@@ -378,9 +379,11 @@ void fenclient_draw_ui(fenclient* fen)
         // menu from the scene, the open tab, the menu box and its tooltip
         if (fen->option_menu_shown)
             fenclient_draw_option_menu(fen);
+        fenclient_handle_ui_tabs_input(fen, menu_allowed);
         const game_character* me = fen->local_player;
         if ((me && (me->facing == 8 || me->facing == 9)) || o->combat_style_always)
             fenclient_draw_combat_style(fen);
+        fenclient_draw_active_ui_tab(fen, menu_allowed);
     }
     fen->last_mouse_click = 0;
 }

@@ -88,6 +88,7 @@ struct options {
     // interface
     int32_t escape_clears_input = 1;     // no key
     int32_t scroll_drag_outside = 1;     // no key
+    int32_t view_randomisation = 0;      // no key: the Map tab turns and zooms a little at random
     int32_t show_hover_tooltip = 0;
     int32_t touch_keyboard_right = 0;
     int32_t thick_walls = 0;             // no key

@@ -1,0 +1,136 @@
+// The Map tab through the real client: the tile a click on the map stands
+// for as the camera turns, the compass angle and the clicks the tab takes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fenclient.h"
+#include "game/client_session.h"
+#include "game_character.h"
+#include "options.h"
+#include "surface.h"
+#include "ui/minimap.h"
+#include "ui/tabs.h"
+
+namespace {
+
+constexpr int CENTRE = 48 * 128 + 64;         // world units of region tile 48's centre
+
+class minimap : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { session_ = new client_session; }
+    static void TearDownTestSuite()
+    {
+        delete session_;
+        session_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(session_->fen, nullptr) << session_->game.error;
+        fen = session_->fen;
+        session_->relog();
+        ASSERT_NE(fen->local_player, nullptr);
+        fen->local_player->world_x = CENTRE;
+        fen->local_player->world_y = CENTRE;
+        fen->local_tile_x = 48;
+        fen->local_tile_y = 48;
+        fen->ui_tab = UI_TAB_MAP;
+        fen->minimap_rotation_offset = 0;
+        fen->minimap_zoom_offset = 0;
+    }
+    void TearDown() override { fen->options->compass_menu = 0; }
+
+    static client_session* session_;
+    fenclient* fen = nullptr;
+};
+
+client_session* minimap::session_ = nullptr;
+
+TEST_F(minimap, a_click_names_the_tile_under_it_as_the_camera_turns)
+{
+    // 57 pixels right of the centre is 1621 world units at zoom 192
+    // ((57 << 14) / 576); 38 pixels below it 1080
+    struct tile_case {
+        int angle;
+        int rx, ry;                          // from the panel's corner; the centre is (78, 76)
+        int tx, ty;
+    };
+    const std::vector<tile_case> cases = {
+        {0, 78, 76, 48, 48},    {0, 135, 76, 61, 48},   {0, 78, 114, 48, 40},
+        {64, 135, 76, 48, 35},  {64, 78, 114, 40, 48},  {128, 135, 76, 35, 48},
+        {128, 78, 114, 48, 56}, {192, 135, 76, 48, 61},
+    };
+    for (const tile_case& c : cases) {
+        fen->camera_angle = c.angle;
+        int tx = 0;
+        int ty = 0;
+        fenclient_minimap_click_tile(fen, c.rx, c.ry, &tx, &ty);
+        EXPECT_EQ(tx, c.tx) << "angle " << c.angle << " at " << c.rx << "," << c.ry;
+        EXPECT_EQ(ty, c.ty) << "angle " << c.angle << " at " << c.rx << "," << c.ry;
+    }
+    // the random offsets turn and zoom the map the same way
+    fen->camera_angle = 0;
+    fen->minimap_rotation_offset = 64;
+    int tx = 0;
+    int ty = 0;
+    fenclient_minimap_click_tile(fen, 135, 76, &tx, &ty);
+    EXPECT_EQ(tx, 48);
+    EXPECT_EQ(ty, 35);
+}
+
+TEST_F(minimap, left_clicks_on_the_map_are_taken_right_clicks_are_not)
+{
+    // the panel: corner (353, 36); clicks count up to 195 right and 151 down
+    struct click_case {
+        int x, y, button;
+        int compass;                         // option compass_menu
+        int left;                            // last_mouse_click afterwards
+    };
+    const std::vector<click_case> cases = {
+        {431, 112, 1, 0, 0}, {353, 36, 1, 0, 0}, {548, 187, 1, 0, 0}, {431, 112, 2, 0, 2},
+        {352, 112, 1, 0, 1}, {431, 188, 1, 0, 1}, {370, 50, 1, 0, 0},
+        {370, 50, 1, 1, 1},                  // the compass with its menu: entries, no walk
+        {400, 50, 1, 1, 0},
+    };
+    for (const click_case& c : cases) {
+        fen->options->compass_menu = c.compass;
+        fen->mouse_x = c.x;
+        fen->mouse_y = c.y;
+        fen->last_mouse_click = c.button;
+        fenclient_draw_minimap_tab(fen, 1);
+        EXPECT_EQ(fen->last_mouse_click, c.left) << c.x << "," << c.y << " button " << c.button;
+    }
+    // without menu building nothing is taken
+    fen->mouse_x = 431;
+    fen->mouse_y = 112;
+    fen->last_mouse_click = 1;
+    fenclient_draw_minimap_tab(fen, 0);
+    EXPECT_EQ(fen->last_mouse_click, 1);
+    fen->last_mouse_click = 0;
+    EXPECT_EQ(fen->ui_tab_min_x, 313);
+    EXPECT_EQ(fen->ui_tab_max_y, 240);
+}
+
+TEST_F(minimap, a_dot_just_outside_the_clip_shows_what_reaches_in)
+{
+    surface* s = fen->surface;
+    surface_set_bounds(s, 100, 100, 200, 200);
+    struct dot_case {
+        int x, y;
+        bool drawn;
+    };
+    // a centre just outside still shows the arm that reaches in
+    const std::vector<dot_case> cases = {{150, 150, true}, {99, 150, true},  {97, 150, false},
+                                         {150, 200, true}, {150, 203, false}, {200, 150, true}, {200, 99, false}};
+    for (const dot_case& c : cases) {
+        surface_clear(s);
+        fenclient_draw_minimap_dot(fen, c.x, c.y, 0x00FF00);
+        int n = 0;
+        for (int i = 0; i < s->width * s->height; i++)
+            n += (s->pixels[i] & 0xFFFFFF) == 0x00FF00;
+        EXPECT_EQ(n > 0, c.drawn) << c.x << "," << c.y;
+    }
+    surface_reset_bounds(s);
+}
+
+} // namespace
