@@ -137,6 +137,42 @@ TEST(Ingame, RoofsLeaveWhileThePlayerIsIndoors)
     }
 }
 
+// The wilderness level shows north of map row 2203; a player coming from the
+// south is warned once, in the ten rows before the border, and one who first
+// appears inside is never warned.
+TEST(Ingame, TheWildernessWarnsOnceFromTheSouth)
+{
+    ingame g;
+    ASSERT_NE(g.fen, nullptr) << g.game.error;
+    fenclient* fen = g.fen;
+    const int origin_y = fen->world_offset_y + fen->region_origin_y;   // map row of region row 0
+    struct row {
+        int map_y;
+        int state_before;
+        int state_after;
+        int inside;
+    };
+    const row rows[] = {
+        {2215, 0, 0, 0},     // eleven rows south: nothing yet
+        {2212, 0, 1, 0},     // level value -9: the warning is due
+        {2203, 2, 2, 0},     // warned: stays
+        {2202, 0, 2, 1},     // first seen inside: no warning follows
+        {2150, 2, 2, 1},
+    };
+    for (const row& r : rows) {
+        fen->local_tile_y = r.map_y - origin_y;
+        fen->wilderness_warning_state = r.state_before;
+        fen->world_info_pending = 0;
+        fenclient_draw_game(fen);
+        EXPECT_EQ(fen->wilderness_warning_state, r.state_after) << r.map_y;
+        EXPECT_EQ(fen->in_wilderness, r.inside) << r.map_y;
+    }
+    // east of map column 2640 there is no wilderness
+    fen->local_tile_x = 2640 - (fen->world_offset_x + fen->region_origin_x);
+    fenclient_draw_game(fen);
+    EXPECT_EQ(fen->in_wilderness, 0);
+}
+
 // Which of the interface layer's rows is drawn: a pending logout hides
 // everything below it and takes the frame's click.
 TEST(Ingame, APendingLogoutShowsItsBoxAndDropsTheClick)
