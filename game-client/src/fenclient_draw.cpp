@@ -12,6 +12,7 @@
 #include "options.h"
 #include "scene.h"
 #include "surface.h"
+#include "ui/bank.h"
 #include "ui/combat_style.h"
 #include "ui/design.h"
 #include "ui/dialogs.h"
@@ -361,7 +362,8 @@ void fenclient_draw_ui(fenclient* fen)
     } else if (fen->wilderness_warning_state == 1) {
         fenclient_draw_wilderness_warning(fen);
     } else if (fen->bank_shown && fen->combat_timeout == 0) {
-        // the bank window, with its menus when the option is on
+        fenclient_draw_bank(fen);
+        // with the option bank_menus, the right-click menu follows here
     } else if (!fen->bank_shown && fen->shop_shown && fen->combat_timeout == 0) {
         // the shop window
     } else if (fen->trade_confirm_shown) {

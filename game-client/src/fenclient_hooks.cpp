@@ -1,6 +1,5 @@
 // What the chat and the windows give the message handlers, in their simplest
-// form until those exist: lines for the player go to the log, and the bank
-// view waits for its window.
+// form until the chat exists: lines for the player go to the log.
 #include <cstdint>
 
 #include "fenclient.h"
@@ -15,5 +14,3 @@ void fenclient_show_server_message(fenclient* fen, const char* text)
 {
     fenclient_show_message(fen, text, 3);
 }
-
-void fenclient_build_bank_view(fenclient*) {}
