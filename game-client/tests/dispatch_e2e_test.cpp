@@ -2,7 +2,8 @@
 // world: the client (A, on the sample archives and SDL's dummy driver) logs
 // in beside a scripted player (B); once both accepted their designs A holds
 // the starting pack and levels B holds, the NPCs, scenery and wall objects B
-// sees, and its record of B follows B's walk tile by tile.
+// sees; its record of B follows B's walk tile by tile and shows what B says;
+// a villager A talks to greets it and offers the script's three choices.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "chat_codec.h"
 #include "fenclient.h"
 #include "game/client_game.h"
 #include "game_character.h"
@@ -31,6 +33,41 @@ std::pair<int, int> newest_tile(const fenclient* fen, const game_character* c)
             c->path_y[c->path_last] / CHARACTER_TILE + fen->region_origin_y};
 }
 
+constexpr uint8_t SERVER_PUBLIC_CHAT = 3;   // the server's own number of the public chat request
+
+std::vector<std::string> g_lines;
+
+void capture(int, const char* text)
+{
+    g_lines.emplace_back(text);
+}
+
+bool logged(const std::string& text)
+{
+    for (const std::string& l : g_lines) {
+        if (l.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The NPC of the type in A's view nearest to A.
+game_character* nearest_npc(fenclient* fen, int type)
+{
+    game_character* best = nullptr;
+    int best_distance = 0;
+    for (int i = 0; i < fen->known_npc_count; i++) {
+        game_character* n = fen->known_npcs[i];
+        const int d = std::abs(n->world_x - fen->local_player->world_x) + std::abs(n->world_y - fen->local_player->world_y);
+        if (n->npc_type == type && (!best || d < best_distance)) {
+            best = n;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
 bool in_view(const fenclient* fen, const game_character* c)
 {
     for (int i = 0; i < fen->known_player_count; i++) {
@@ -41,7 +78,7 @@ bool in_view(const fenclient* fen, const game_character* c)
     return false;
 }
 
-TEST(dispatch_e2e, two_newcomers_see_the_same_world_and_one_follows_the_others_walk)
+TEST(dispatch_e2e, two_newcomers_see_the_same_world_follow_a_walk_hear_a_word_and_a_villager)
 {
     sample_server server;
     std::string error;
@@ -52,6 +89,7 @@ TEST(dispatch_e2e, two_newcomers_see_the_same_world_and_one_follows_the_others_w
     ASSERT_EQ(b.log_in(server.port(), "Walker Bee", "walking1"), 0) << server.output();
     ASSERT_TRUE(b.accept_design());
 
+    engine_host host;   // outlives the client, which logs through it
     client_game a;
     ASSERT_NE(a.fen, nullptr) << a.error;
     fenclient* fen = a.fen;
@@ -60,6 +98,9 @@ TEST(dispatch_e2e, two_newcomers_see_the_same_world_and_one_follows_the_others_w
     std::snprintf(fen->server_rsa_exponent, sizeof fen->server_rsa_exponent, "%s",
                   server.key().public_exponent.c_str());
     std::snprintf(fen->server_rsa_modulus, sizeof fen->server_rsa_modulus, "%s", server.key().modulus.c_str());
+    host = fen->host;
+    host.log = capture;
+    utility_set_host(&host);
     fenclient_login(fen, "Watcher Ay", "watching1", 0);
     ASSERT_EQ(fen->logged_in, 1) << server.output();
 
@@ -150,6 +191,69 @@ TEST(dispatch_e2e, two_newcomers_see_the_same_world_and_one_follows_the_others_w
     }
     EXPECT_EQ(seen->world_x, (b.x - fen->region_origin_x) * CHARACTER_TILE + CHARACTER_TILE / 2);
     EXPECT_EQ(seen->world_y, (b.y - fen->region_origin_y) * CHARACTER_TILE + CHARACTER_TILE / 2);
+
+    // B says something: it shows over B in A's view and as a chat line
+    uint8_t packed[CHAT_ENCODED_SIZE];
+    const int packed_length = chat_message_encode("nice day", packed);
+    ASSERT_TRUE(b.send(SERVER_PUBLIC_CHAT, std::vector<uint8_t>(packed, packed + packed_length)));
+    for (int i = 0; i < 3000 && seen->chat_timer == 0; i++) {
+        steps(1);
+    }
+    EXPECT_STREQ(seen->chat_text, "Nice day");
+    EXPECT_TRUE(logged("Walker Bee: Nice day"));
+
+    // A walks beside a villager and talks to it: its greeting comes over it
+    // and as a quest line, then the script's three choices
+    const int villager_type = play_definitions(DHC_SOURCE_DIR).npc("villager");
+    ASSERT_GE(villager_type, 0);
+    game_character* villager = nullptr;
+    for (int attempt = 0; attempt < 8 && (!villager || villager->chat_timer == 0); attempt++) {
+        villager = nearest_npc(fen, villager_type);
+        ASSERT_NE(villager, nullptr) << "no villager in view";
+        const auto [vx, vy] = newest_tile(fen, villager);
+        const int ax = fen->local_tile_x + fen->region_origin_x;
+        const int ay = fen->local_tile_y + fen->region_origin_y;
+        std::vector<play_tile> route = play_map_route({ax, ay}, [&](int gx, int gy) {
+            return std::abs(gx - vx) + std::abs(gy - vy) == 1 && play_map_step_open(gx, gy, vx, vy);
+        });
+        if (route.size() > 25) {
+            route.resize(25);
+        }
+        // the walk message: the start tile, then each waypoint less it
+        packet_stream_new_packet(fen->packet_stream, OP_CLI_WALK_TILE);
+        packet_stream_put_short(fen->packet_stream, ax);
+        packet_stream_put_short(fen->packet_stream, ay);
+        for (const play_tile& t : route) {
+            packet_stream_put_byte(fen->packet_stream, t.first - ax);
+            packet_stream_put_byte(fen->packet_stream, t.second - ay);
+        }
+        packet_stream_end_packet(fen->packet_stream);
+        const play_tile goal = route.empty() ? play_tile{ax, ay} : route.back();
+        for (int i = 0; i < 3000; i++) {
+            steps(1);
+            if (fen->local_tile_x + fen->region_origin_x == goal.first &&
+                fen->local_tile_y + fen->region_origin_y == goal.second) {
+                break;
+            }
+        }
+        packet_stream_new_packet(fen->packet_stream, OP_CLI_NPC_TALK);
+        packet_stream_put_short(fen->packet_stream, villager->server_index);
+        packet_stream_end_packet(fen->packet_stream);
+        for (int i = 0; i < 1500 && villager->chat_timer == 0; i++) {
+            steps(1);
+        }
+    }
+    ASSERT_NE(villager, nullptr);
+    EXPECT_STREQ(villager->chat_text, "Hello there, traveller");
+    EXPECT_TRUE(logged("@yel@Villager: Hello there, traveller")) << server.output();
+    for (int i = 0; i < 1500 && !fen->option_menu_shown; i++) {
+        steps(1);
+    }
+    ASSERT_EQ(fen->option_menu_shown, 1);
+    ASSERT_EQ(fen->option_menu_count, 3);
+    EXPECT_STREQ(fen->option_menu_entries[0], "What is this place?");
+    EXPECT_STREQ(fen->option_menu_entries[1], "Where can I buy things?");
+    EXPECT_STREQ(fen->option_menu_entries[2], "Goodbye");
 }
 
 } // namespace
