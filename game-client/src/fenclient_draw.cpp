@@ -16,6 +16,7 @@
 #include "ui/combat_style.h"
 #include "ui/design.h"
 #include "ui/dialogs.h"
+#include "ui/shop.h"
 #include "ui/social.h"
 #include "ui/status.h"
 #include "ui/tabs.h"
@@ -365,7 +366,7 @@ void fenclient_draw_ui(fenclient* fen)
         fenclient_draw_bank(fen);
         // with the option bank_menus, the right-click menu follows here
     } else if (!fen->bank_shown && fen->shop_shown && fen->combat_timeout == 0) {
-        // the shop window
+        fenclient_draw_shop(fen);
     } else if (fen->trade_confirm_shown) {
         // the trade confirm window
     } else if (fen->trade_shown) {
