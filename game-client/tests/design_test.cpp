@@ -3,6 +3,10 @@
 // the picture in both layouts.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -15,6 +19,7 @@
 #include "opcodes.h"
 #include "packet_stream.h"
 #include "panel.h"
+#include "sample_world.h"
 #include "surface.h"
 #include "ui/design.h"
 
@@ -262,6 +267,83 @@ TEST_F(design, both_layouts_draw_the_character_three_times)
     fenclient_destroy_appearance_panel(fen);
     fenclient_create_appearance_panel(fen);
     fenclient_place_panels(fen);
+}
+
+// The looks stored for a character, read straight from the server's
+// database: gender, head, body, hair, top, legs, skin; empty when absent.
+std::vector<int> stored_looks(const std::filesystem::path& db, const char* name)
+{
+    std::vector<int> looks;
+    sqlite3* conn = nullptr;
+    if (sqlite3_open(db.c_str(), &conn) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const char* sql = "SELECT gender, head_sprite, body_sprite, hair_colour, top_colour, leg_colour, skin_colour "
+                          "FROM players WHERE lower(username) = lower(?)";
+        if (sqlite3_prepare_v2(conn, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, name, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                for (int i = 0; i < 7; i++)
+                    looks.push_back(sqlite3_column_int(st, i));
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close(conn);
+    return looks;
+}
+
+// A new character on the real server: the design screen comes first, the
+// arrows and Accept go through the update step, the server takes the looks
+// and keeps them past the logout.
+TEST(design_e2e, a_new_characters_design_is_stored_by_the_server)
+{
+    sample_server server;
+    std::string error;
+    ASSERT_TRUE(server.start(DHC_SOURCE_DIR, DHC_BINARY_DIR, DHC_SERVER_BIN, &error)) << error;
+    client_game game;
+    ASSERT_NE(game.fen, nullptr) << game.error;
+    fenclient* fen = game.fen;
+    std::snprintf(fen->server_host, sizeof fen->server_host, "127.0.0.1");
+    fen->server_port = server.port();
+    std::snprintf(fen->server_rsa_exponent, sizeof fen->server_rsa_exponent, "%s",
+                  server.key().public_exponent.c_str());
+    std::snprintf(fen->server_rsa_modulus, sizeof fen->server_rsa_modulus, "%s", server.key().modulus.c_str());
+    fenclient_login(fen, "Fresh Looks", "designing1", 0);
+    ASSERT_EQ(fen->logged_in, 1) << server.output();
+    auto steps_until = [&](auto done) {
+        for (int i = 0; i < 3000 && !done(); i++) {
+            fenclient_update(fen);
+            usleep(2000);
+        }
+        return done();
+    };
+    ASSERT_TRUE(steps_until([&] { return fen->show_appearance_panel == 1; })) << server.output();
+    auto press = [&](int x, int y) {
+        fen->mouse_x = x + fen->panel_appearance->offset_x;
+        fen->mouse_y = y + fen->panel_appearance->offset_y;
+        fen->mouse_button_down = 1;
+        fenclient_update(fen);
+        fenclient_update(fen);
+    };
+    press(GENDER.x + 40, GENDER.y);          // type 2: head 5, body 4
+    press(HAIR.x + 40, HAIR.y);              // hair 3
+    press(TOP.x - 40, TOP.y);                // top 7
+    press(SKIN.x + 40, SKIN.y);              // skin 1
+    press(BOTTOM.x - 40, BOTTOM.y);          // legs 13
+    press(ACCEPT.x, ACCEPT.y);
+    EXPECT_EQ(fen->show_appearance_panel, 0);
+    ASSERT_TRUE(steps_until([&] { return fen->inventory_item_count > 0; })) << server.output();
+    fenclient_request_logout(fen);
+    ASSERT_TRUE(steps_until([&] { return fen->logged_in == 0; })) << server.output();
+    // the save of a leaving player may come a tick later
+    std::vector<int> looks;
+    for (int i = 0; i < 200; i++) {
+        looks = stored_looks(server.dir().file("players.sqlite"), "Fresh Looks");
+        if (!looks.empty() && looks[0] == 2)
+            break;
+        usleep(20000);
+    }
+    // the server keeps animation numbers + 1
+    EXPECT_EQ(looks, (std::vector<int>{2, 6, 5, 3, 7, 13, 1})) << server.output();
 }
 
 } // namespace
