@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fenclient.h"
+#include "golden.h"
 #include "game/client_session.h"
 #include "game_character.h"
 #include "options.h"
@@ -131,6 +132,55 @@ TEST_F(minimap, a_dot_just_outside_the_clip_shows_what_reaches_in)
         EXPECT_EQ(n > 0, c.drawn) << c.x << "," << c.y;
     }
     surface_reset_bounds(s);
+}
+
+TEST_F(minimap, a_turned_map_with_its_dots_and_compass)
+{
+    surface* s = fen->surface;
+    // a picture of our own in the minimap's slot: squares of 8 tiles, one
+    // red square where the local player stands
+    surface_clear(s);
+    for (int y = 0; y < 285; y += 24)
+        for (int x = 0; x < 285; x += 24)
+            surface_draw_box(s, x, y, 24, 24, ((x + y) / 24) % 2 ? 0x306030 : 0x508050);
+    surface_draw_box(s, 141, 141, 6, 6, 0x903030);
+    surface_capture_sprite(s, fen->sprite_media - 1, 0, 0, 285, 285);
+    // an object, a ground item, an NPC, a friend online here, one elsewhere, a stranger
+    fen->object_count = 1;
+    fen->objects[0].x = 52;
+    fen->objects[0].y = 48;
+    fen->ground_item_count = 1;
+    fen->ground_items[0].x = 46;
+    fen->ground_items[0].y = 51;
+    ASSERT_NE(fenclient_add_npc(fen, 3, 48 * 128 + 64, 44 * 128 + 64, 0, 1), nullptr);
+    const int64_t names[3] = {1001, 1002, 1003};
+    const int where[3][2] = {{50, 50}, {44, 47}, {49, 53}};
+    for (int i = 0; i < 3; i++) {
+        game_character* c = fenclient_add_player(fen, 10 + i, where[i][0] * 128 + 64, where[i][1] * 128 + 64, 0);
+        ASSERT_NE(c, nullptr);
+        c->name_base37 = names[i];
+    }
+    fen->friend_list_count = 2;
+    fen->friend_list[0] = 1001;
+    fen->friend_list_online[0] = 255;
+    fen->friend_list[1] = 1002;
+    fen->friend_list_online[1] = 3;          // on another world: white
+    fen->camera_angle = 32;
+    surface_clear(s);
+    fenclient_draw_minimap_tab(fen, 0);
+    std::vector<uint32_t> part(156 * 152);
+    for (int y = 0; y < 152; y++)
+        for (int x = 0; x < 156; x++)
+            part[static_cast<size_t>(y * 156 + x)] = s->pixels[(36 + y) * s->width + 353 + x];
+    EXPECT_TRUE(golden_match("minimap_tab", part.data(), 156, 152));
+    // the local player's white centre, the friend's green, no green for the other
+    int green = 0;
+    for (uint32_t p : part)
+        green += (p & 0xFFFFFF) == 0x00FF00;
+    EXPECT_EQ(green, 5);
+    fen->friend_list_count = 0;
+    fen->object_count = 0;
+    fen->ground_item_count = 0;
 }
 
 } // namespace
