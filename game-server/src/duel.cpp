@@ -19,7 +19,7 @@ constexpr const char* RUNE_MARK = "-Rune";   // in the first name of every rune
 constexpr const char* WORN_STAYS = "A worn item cannot be taken off: the duel is called off";
 constexpr const char* CALLED_OFF = "The duel has been called off";
 constexpr const char* STAKE_LOCKED = "That item is staked in your duel";
-constexpr uint8_t DUEL_ENGAGE_TICKS = 10;    // a running duel with no round for this long ends
+constexpr uint8_t DUEL_ENGAGE_TICKS = 20;    // a running duel without a blow for this long ends
 constexpr const char* RUNES_STAKED = "When runes are staked,  magic can't be used during the duel";
 
 const item_config* item_of(int id)
@@ -410,13 +410,16 @@ void duel_process(player* p)
         return;
     }
     player* o = duel_opponent(p);
-    bool engaged = o != nullptr && p->mob.in_combat && p->mob.combat_player == static_cast<int16_t>(o->mob.id);
-    bool on_the_way = o != nullptr && p->mob.combat_player == static_cast<int16_t>(o->mob.id);
-    if (engaged) {
+    // Blows of any kind count: a melee round, or a shot or spell that hit
+    // either side lately (ranged and magic fighters keep their distance).
+    auto hit_lately = [](const player* f) {
+        return f->mob.last_hit_tick != 0 && f->mob.last_hit_tick + DUEL_ENGAGE_TICKS >= g_server.tick;
+    };
+    if (o != nullptr && (p->mob.in_combat || hit_lately(p) || hit_lately(o))) {
         p->duel_idle_ticks = 0;
         return;
     }
-    if (on_the_way && ++p->duel_idle_ticks <= DUEL_ENGAGE_TICKS) {
+    if (o != nullptr && ++p->duel_idle_ticks <= DUEL_ENGAGE_TICKS) {
         return;
     }
     player_send_message(p, CALLED_OFF);

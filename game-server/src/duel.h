@@ -68,8 +68,9 @@ void duel_cancel(player* p);
 void duel_abandon(player* p);
 
 // The tick's check of a running duel, before p's fight: a duel whose
-// opponent no longer duels p, or that has gone DUEL_ENGAGE_TICKS ticks
-// without a round (a fighter walked away), is called off for both.
+// opponent no longer duels p, or that has gone 20 ticks without a blow
+// (no melee round, neither side hit: a fighter walked away), is called off
+// for both.
 void duel_process(player* p);
 
 // Whether the item is staked in p's running duel: from the confirm to the

@@ -695,9 +695,10 @@ TEST_F(Duel, AConfirmedDuelThatNeverEngagesIsCalledOff)
     a->mob.combat_player = -1; // walked off, say
     take(a);
     take(b);
-    for (int tick = 0; tick < 20 && (a->in_duel || b->in_duel); tick++) {
+    for (int tick = 0; tick < 40 && (a->in_duel || b->in_duel); tick++) {
         duel_process(a);
         duel_process(b);
+        end_tick();
     }
     EXPECT_EQ(a->in_duel, 0);
     EXPECT_EQ(b->in_duel, 0);
@@ -715,10 +716,26 @@ TEST_F(Duel, AConfirmedDuelThatNeverEngagesIsCalledOff)
     for (; ticks < 100 && a->in_duel; ticks++) {
         duel_process(a);
         duel_process(b);
+        end_tick();
     }
     EXPECT_EQ(a->in_duel | b->in_duel, 0);
-    EXPECT_GT(ticks, 5);
-    EXPECT_LT(ticks, 20);
+    EXPECT_GT(ticks, 10);
+    EXPECT_LT(ticks, 30);
+
+    // Shots or spells that hit keep a fight at a distance going.
+    TearDown();
+    SetUp();
+    open_duel();
+    start_fight();
+    for (int tick = 0; tick < 100; tick++) {
+        if (tick % 5 == 0) {
+            b->mob.last_hit_tick = g_server.tick; // a's arrow, say
+        }
+        duel_process(a);
+        duel_process(b);
+        end_tick();
+    }
+    EXPECT_EQ(a->in_duel & b->in_duel, 1);
 }
 
 // A no-weapons duel does not start while a worn item cannot come off (the
