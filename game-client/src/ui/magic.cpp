@@ -11,6 +11,7 @@
 #include "panel.h"
 #include "platform.h"
 #include "surface.h"
+#include "ui/tabs.h"
 
 namespace {
 
@@ -255,6 +256,8 @@ void fenclient_draw_magic_tab(fenclient* fen, int handle_input)
     if (!s || !p)
         return;
     const int x = s->width - 199;
+    if (fen->options->version_media >= 59)
+        fenclient_draw_ui_tab_label(fen, 4, 197, x - 1, 26);
     fen->ui_tab_min_x = x;
     fen->ui_tab_max_x = s->width;
     fen->ui_tab_min_y = 0;
@@ -277,7 +280,18 @@ void fenclient_draw_magic_tab(fenclient* fen, int handle_input)
     else
         draw_prayer_details(fen, x, b, hovered);
 
-    if (!handle_input || fen->wiki_mode)
+    if (!handle_input)
         return;
+    if (fen->wiki_mode) {
+        // a wiki lookup for what is hovered, and nothing else
+        const char* name = nullptr;
+        if (fen->magic_tab == 0 && hovered >= 0 && hovered < game_data.spell_count)
+            name = game_data.spells[static_cast<size_t>(hovered)].name;
+        else if (fen->magic_tab == 1 && hovered >= 0 && hovered < game_data.prayer_count)
+            name = game_data.prayers[static_cast<size_t>(hovered)].name;
+        if (name)
+            fenclient_tab_wiki_entry(fen, name, name);
+        return;
+    }
     handle_mouse(fen, x, hovered);
 }

@@ -13,6 +13,7 @@
 #include "packet_stream.h"
 #include "panel.h"
 #include "surface.h"
+#include "ui/tabs.h"
 #include "utility.h"
 
 namespace {
@@ -287,6 +288,8 @@ void fenclient_draw_social_tab(fenclient* fen, int handle_input)
     if (!s || !fen->panel_social)
         return;
     const int x0 = s->width - 199;
+    if (fen->options->version_media >= 59)
+        fenclient_draw_ui_tab_label(fen, 5, 197, s->width - 200, 26);
     fen->ui_tab_min_x = x0;
     fen->ui_tab_max_x = s->width;
     fen->ui_tab_min_y = 0;

@@ -10,6 +10,7 @@
 #include "options.h"
 #include "panel.h"
 #include "surface.h"
+#include "ui/tabs.h"
 #include "utility.h"
 
 const char* const skill_names[STATS_SKILLS] = {
@@ -71,6 +72,16 @@ void format_number(const fenclient* fen, int value, char* out, size_t size)
         format_number_commas(value, out, size);
     else
         std::snprintf(out, size, "%d", value);
+}
+
+void wiki(fenclient* fen, const char* target, const char* page)
+{
+    fenclient_tab_wiki_entry(fen, target, page);
+}
+
+bool within(int v, int low, int high)
+{
+    return v >= low && v <= high;
 }
 
 // The frame's geometry, from the surface, the options and the page.
@@ -139,7 +150,7 @@ void draw_skill_row(fenclient* fen, const stats_layout& l, int skill, int x, int
 }
 
 // Under the line: the hovered skill's experience, or the overall totals.
-void draw_lower_lines(fenclient* fen, const stats_layout& l, int first, int hovered)
+void draw_lower_lines(fenclient* fen, const stats_layout& l, int first, int hovered, int interactive)
 {
     surface* s = fen->surface;
     const int step = l.tall ? 12 : 11;
@@ -178,6 +189,34 @@ void draw_lower_lines(fenclient* fen, const stats_layout& l, int first, int hove
     }
     const int level = fen->local_player ? fen->local_player->combat_level : 0;
     surface_draw_stringf(s, x, y, 1, WHITE, "Combat level: %d", level);
+    if (!interactive || !fen->wiki_mode)
+        return;
+    // the lines above the combat level look up experience, the last its own page
+    const int dx = fen->mouse_x - l.x;
+    const int band = (l.tall ? 24 : 22) + (fen->options->total_experience ? step : 0);
+    if (dx >= 6 && within(fen->mouse_y, first - step + 1, first - step + band + 2))
+        wiki(fen, "Experience", "Experience");
+    if (dx >= 1 && within(fen->mouse_y, y - step + 1, y + 4))
+        wiki(fen, "Combat level", "Combat level");
+}
+
+// Wiki entries of the Skills page's labels under the mouse: the title, the
+// hovered skill (by its long name), quest points and fatigue.
+void skills_wiki_entries(fenclient* fen, const stats_layout& l, int hovered, int q)
+{
+    const int dx = fen->mouse_x - l.x;
+    const int y = fen->mouse_y;
+    if (l.tall && within(dx, 6, 89) && within(y, 72 - 10, 72 + 1))
+        wiki(fen, "Skills", "Skills");
+    if (hovered >= 0)
+        wiki(fen, skill_names[hovered], skill_names[hovered]);
+    const int top = l.tall ? 10 : 8;
+    const int bottom = l.tall ? 1 : 2;
+    if (fen->mouse_x >= l.right_x + 1 && within(y, q - top, q + bottom))
+        wiki(fen, "Quest Points", "Quest Points");
+    const int fatigue_y = l.tall ? q + 12 : q;
+    if (l.fatigue && within(dx, 6, 92) && within(y, fatigue_y - top, fatigue_y + bottom))
+        wiki(fen, "Fatigue", "Fatigue");
 }
 
 void draw_skills_page(fenclient* fen, const stats_layout& l, int hovered, int interactive)
@@ -204,7 +243,9 @@ void draw_skills_page(fenclient* fen, const stats_layout& l, int hovered, int in
         line = q + (l.fatigue ? 3 : 1);
     }
     surface_draw_line_horizontal(s, l.x, line, TAB_WIDTH, 0);
-    draw_lower_lines(fen, l, line + (l.tall ? 15 : 12), hovered);
+    draw_lower_lines(fen, l, line + (l.tall ? 15 : 12), hovered, interactive);
+    if (interactive && fen->wiki_mode)
+        skills_wiki_entries(fen, l, hovered, q);
 }
 
 void draw_quests_page(fenclient* fen)
@@ -227,6 +268,21 @@ void draw_quests_page(fenclient* fen)
     panel_draw(p);
 }
 
+// The hovered quest's wiki entry: its listed name, and the page without
+// " (members)".
+void quests_wiki_entry(fenclient* fen, const stats_layout& l)
+{
+    const int e = panel_get_list_hover(fen->panel_quests, fen->control_quest_list);
+    if (e < 1 || e > quest_count || fen->mouse_x - l.x < 6 || !within(fen->mouse_y, l.tall ? 73 : 72, 351))
+        return;
+    const char* name = quest_names[e - 1];
+    char page[STATS_QUEST_NAME_SIZE];
+    std::snprintf(page, sizeof page, "%s", name);
+    if (char* cut = std::strstr(page, " ("))
+        *cut = '\0';
+    wiki(fen, name, page);
+}
+
 // The frame's mouse, after the page is drawn: the quest list scrolls and
 // selects, a left click on the bar changes the page (the click stays for
 // whatever comes after the tab).
@@ -244,10 +300,14 @@ void handle_mouse(fenclient* fen, const stats_layout& l, int pages, bool quests_
     if (dy > BAR_HEIGHT)
         return;
     const int index = dx / (TAB_WIDTH / pages);
-    if (index >= pages)
+    if (index < 0 || index >= pages)
         return;
-    if (!fen->wiki_mode && fen->last_mouse_click == 1)
+    if (fen->wiki_mode) {
+        const char* label = pages == 2 ? TALL_TABS[index] : SHORT_TABS[index];
+        wiki(fen, label, std::strcmp(label, "Gear") == 0 ? "Equipment" : label);
+    } else if (fen->last_mouse_click == 1) {
         fen->stats_tab = index;
+    }
 }
 
 } // namespace
@@ -311,8 +371,22 @@ int stats_skill_total(const fenclient* fen)
 
 void fenclient_draw_equipment_status(fenclient* fen, int x, int y, int h, int interactive)
 {
-    (void)interactive;
     surface* s = fen->surface;
+    if (interactive && fen->wiki_mode) {
+        const int dx = fen->mouse_x - x;
+        const int my = fen->mouse_y;
+        if (dx >= 6 && within(my, y - h + 1, y + h / 2 - 5))
+            wiki(fen, "Equipment Status", "Equipment");
+        for (int i = 0; i < 3; ++i) {
+            const int t = y + i * (h + 1);
+            if (!within(my, t + 1, t + h + 2))
+                continue;
+            if (within(dx, 6, 122))
+                wiki(fen, equipment_bonus_names[i], equipment_bonus_names[i]);
+            else if (dx >= 124 && i < 2)
+                wiki(fen, equipment_bonus_names[3 + i], equipment_bonus_names[3 + i]);
+        }
+    }
     surface_draw_string(s, "Equipment Status", x + 5, y, 3, YELLOW);
     for (int i = 0; i < 3; ++i) {
         const int b = y + h + i * (h + 1);
@@ -328,6 +402,8 @@ void fenclient_draw_stats_tab(fenclient* fen, int interactive)
 {
     surface* s = fen->surface;
     const stats_layout l = layout_of(fen);
+    if (fen->options->version_media > 58)
+        fenclient_draw_ui_tab_label(fen, 3, 197, l.x - 1, 26);
     fen->ui_tab_min_x = l.x;
     fen->ui_tab_max_x = s->width;
     fen->ui_tab_min_y = 0;
@@ -350,6 +426,8 @@ void fenclient_draw_stats_tab(fenclient* fen, int interactive)
         fenclient_draw_equipment_status(fen, l.x, 74, 11, interactive);
     else if (fen->stats_tab == quests_page)
         draw_quests_page(fen);
+    if (interactive && fen->wiki_mode && fen->stats_tab == quests_page)
+        quests_wiki_entry(fen, l);
     if (interactive)
         handle_mouse(fen, l, pages, fen->stats_tab == quests_page);
 }
