@@ -4,6 +4,7 @@
 // interface layer's priority rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "game_data.h"
@@ -171,6 +172,37 @@ TEST(Ingame, TheWildernessWarnsOnceFromTheSouth)
     fen->local_tile_x = 2640 - (fen->world_offset_x + fen->region_origin_x);
     fenclient_draw_game(fen);
     EXPECT_EQ(fen->in_wilderness, 0);
+}
+
+// While dead the last frame fades under the red line; a region not yet
+// loaded leaves the window as it is.
+TEST(Ingame, TheDeathScreenFadesAndAnUnloadedRegionDrawsNothing)
+{
+    ingame g;
+    ASSERT_NE(g.fen, nullptr) << g.game.error;
+    fenclient* fen = g.fen;
+    const framebuffer& fb = fen->host.screen;
+    fenclient_update_game(fen);                   // the camera onto the player
+    fen->camera_angle = 128;
+    fenclient_draw_game(fen);
+    const uint32_t corner = fb.pixels[60 * fb.width + 20] & 0xFFFFFF;   // grass
+    ASSERT_NE(corner, 0u);
+    fen->death_screen_timer = 100;
+    fenclient_draw_game(fen);
+    const uint32_t faded = fb.pixels[60 * fb.width + 20] & 0xFFFFFF;
+    EXPECT_LT(faded & 0xFF00, corner & 0xFF00);
+    EXPECT_GT(faded & 0xFF00, 0u);
+    int red = 0;
+    for (int x = 0; x < fb.width; ++x)
+        red += (fb.pixels[((fb.height - 12) / 2 - 5) * fb.width + x] & 0xFFFFFF) == 0xFF0000;
+    EXPECT_GT(red, 0);
+
+    fen->death_screen_timer = 0;
+    fen->world->draw_enabled = 0;
+    std::fill(fb.pixels, fb.pixels + fb.width * fb.height, 0x123456u);
+    fenclient_draw_game(fen);
+    EXPECT_EQ(fb.pixels[0], 0x123456u);
+    EXPECT_EQ(fb.pixels[fb.width * fb.height - 1], 0x123456u);
 }
 
 // Which of the interface layer's rows is drawn: a pending logout hides

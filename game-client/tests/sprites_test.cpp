@@ -179,6 +179,43 @@ TEST(Sprites, TileEffectRingsWidenAndFade)
     }
 }
 
+// The local player's opponent: one on its very spot in the opposite pose,
+// else the character it attacked while that one is still in view.
+TEST(Sprites, TheCombatOpponent)
+{
+    ingame g;
+    ASSERT_NE(g.fen, nullptr) << g.game.error;
+    fenclient* fen = g.fen;
+    game_character* me = fen->local_player;
+    game_character* rat = g.add_npc(5, fen->local_tile_x, fen->local_tile_y, 9, 5);
+    ASSERT_NE(rat, nullptr);
+    fen->known_npcs_prev[0] = rat;
+    fen->known_npc_count_prev = 1;
+    struct row {
+        int my_facing;
+        int its_facing;
+        bool targeted;
+        bool found;
+    };
+    const row rows[] = {{8, 9, false, true}, {8, 8, false, false}, {9, 8, false, true},
+                        {2, 9, false, false}, {2, 9, true, true}};
+    for (const row& r : rows) {
+        me->facing = static_cast<uint8_t>(r.my_facing);
+        rat->facing = static_cast<uint8_t>(r.its_facing);
+        rat->hits_max = 4;
+        fen->attack_target = r.targeted ? rat : nullptr;
+        EXPECT_EQ(fenclient_is_in_combat(fen), r.my_facing >= 8);
+        EXPECT_EQ(fenclient_find_combat_opponent(fen) == rat, r.found) << r.my_facing << r.its_facing;
+    }
+    // a target no longer in view, or one with no known hits, is none
+    fen->known_npc_count_prev = 0;
+    EXPECT_EQ(fenclient_find_combat_opponent(fen), nullptr);
+    fen->known_npc_count_prev = 1;
+    rat->hits_max = 0;
+    EXPECT_EQ(fenclient_find_combat_opponent(fen), nullptr);
+    fen->attack_target = nullptr;
+}
+
 // An NPC definition with no walk or combat speed draws as if it were 1.
 TEST(Sprites, ZeroSpeedsCountAsOne)
 {
