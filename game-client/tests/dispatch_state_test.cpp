@@ -250,7 +250,7 @@ TEST_F(dispatch_state, the_option_menu_keeps_five_and_stops_at_a_long_text)
     EXPECT_EQ(fen->option_menu_count, 5);
     EXPECT_STREQ(fen->option_menu_entries[4], "yes");
 
-    // a 300-byte option is cut to 254 characters
+    // a 255-byte option is cut to 254 characters
     deliver(message_writer(OP_SRV_MULTI_OPEN).byte(1).byte(255).bytes(std::vector<uint8_t>(255, 'x')).body);
     EXPECT_EQ(std::strlen(fen->option_menu_entries[0]), 254u);
 

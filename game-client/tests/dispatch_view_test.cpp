@@ -487,6 +487,20 @@ TEST_F(dispatch_view, tile_effects_stop_at_fifty_and_death_starts_its_screen)
     EXPECT_EQ(fen->death_screen_timer, 250);
 }
 
+TEST_F(dispatch_view, one_message_a_step_and_unknown_opcodes_are_dropped)
+{
+    session_->send(message_writer(OP_SRV_SHOW_EFFECT).byte(1).byte(0).byte(0).body);
+    session_->send(message_writer(200).byte(1).byte(2).body);   // no such message
+    session_->send(message_writer(OP_SRV_SHOW_EFFECT).byte(2).byte(0).byte(0).body);
+    fenclient_handle_packets(fen);
+    EXPECT_EQ(fen->tile_bubble_count, 1);
+    fenclient_handle_packets(fen);
+    EXPECT_EQ(fen->tile_bubble_count, 1);
+    fenclient_handle_packets(fen);
+    ASSERT_EQ(fen->tile_bubble_count, 2);
+    EXPECT_EQ(fen->tile_bubbles[1].type, 2);
+}
+
 // Messages cut inside a field: each is dropped where it breaks, nothing past
 // its end is read (also under the address sanitizer).
 TEST_F(dispatch_view, cut_messages_stop_where_they_break)

@@ -117,6 +117,12 @@ client_session::~client_session()
 
 void client_session::deliver(const std::vector<uint8_t>& body)
 {
+    send(body);
+    fenclient_handle_packets(fen);
+}
+
+void client_session::send(const std::vector<uint8_t>& body)
+{
     std::vector<uint8_t> frame;
     const size_t n = body.size();
     if (n < 160) {
@@ -136,7 +142,6 @@ void client_session::deliver(const std::vector<uint8_t>& body)
         }
         off += static_cast<size_t>(w);
     }
-    fenclient_handle_packets(fen);
 }
 
 std::vector<std::vector<uint8_t>> client_session::sent()

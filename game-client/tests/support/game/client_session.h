@@ -40,8 +40,9 @@ class client_session {
     client_game game;
     fenclient* fen = nullptr;                    // null when the start failed (see game.error)
 
-    // Sends one body framed and lets the client read it: one in-game reader
-    // pass per message.
+    // Sends one body framed as the server frames it.
+    void send(const std::vector<uint8_t>& body);
+    // Sends one body and lets the client read it: one in-game reader pass.
     void deliver(const std::vector<uint8_t>& body);
     // Starts a fresh login (the game reset) and clears the captured log.
     void relog();
