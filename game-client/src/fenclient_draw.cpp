@@ -20,6 +20,7 @@
 #include "ui/social.h"
 #include "ui/status.h"
 #include "ui/tabs.h"
+#include "ui/transaction.h"
 #include "world.h"
 
 namespace {
@@ -368,13 +369,15 @@ void fenclient_draw_ui(fenclient* fen)
     } else if (!fen->bank_shown && fen->shop_shown && fen->combat_timeout == 0) {
         fenclient_draw_shop(fen);
     } else if (fen->trade_confirm_shown) {
-        // the trade confirm window
+        fenclient_draw_trade_confirm(fen);
     } else if (fen->trade_shown) {
-        // the trade window
+        fenclient_draw_trade(fen);
+        // with the option transaction_menus, the right-click menu follows here
     } else if (fen->duel_confirm_shown) {
-        // the duel confirm window
+        fenclient_draw_duel_confirm(fen);
     } else if (fen->duel_shown) {
-        // the duel window
+        fenclient_draw_duel(fen);
+        // with the option transaction_menus, the right-click menu follows here
     } else if (fen->social_input != 0) {
         fenclient_draw_social_input(fen);
     } else {
