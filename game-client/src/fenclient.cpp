@@ -15,6 +15,7 @@
 #include "surface.h"
 #include "ui/design.h"
 #include "ui/login.h"
+#include "ui/menu.h"
 #include "ui/stats.h"
 #include "ui/worldlist.h"
 #include "utility.h"
@@ -45,13 +46,14 @@ fenclient::~fenclient()
     }
     fenclient_destroy_login_panels(this);
     fenclient_destroy_appearance_panel(this);
-    for (panel* p : {panel_quests, panel_magic, panel_social, panel_login_worldlist}) {
+    for (panel* p : {panel_quests, panel_magic, panel_social, panel_login_worldlist, panel_message_tabs}) {
         if (p) {
             panel_destroy(p);
             delete p;
         }
     }
     fenclient_free_world_view(this);
+    fenclient_menu_free(this);
     for (game_model*& m : game_models) {
         if (m) {
             game_model_destroy(m);
@@ -101,6 +103,7 @@ void fenclient_new(fenclient* fen)
     fen->camera_zoom = fen->options->zoom_camera ? 750 : 550;
     fen->selected_spell = -1;
     fen->selected_item = -1;
+    fenclient_menu_reserve(fen, MENU_START_CAPACITY);
     fen->quest_complete = new uint8_t[FENCLIENT_MAX_QUESTS]{};
 
     fen->appearance_type = 1;

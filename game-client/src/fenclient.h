@@ -60,6 +60,8 @@ constexpr int FENCLIENT_MAX_PACKET = 5000;          // bytes of one incoming mes
 constexpr int FENCLIENT_SHORT_TEXT = 20;            // typed short text, user names
 constexpr int FENCLIENT_LONG_TEXT = 80;             // typed private message
 constexpr int FENCLIENT_AMOUNT_TEXT = 14;           // typed amount
+constexpr int FENCLIENT_RECENT_MESSAGES = 5;        // lines the All tab shows
+constexpr int FENCLIENT_RECENT_MESSAGE_SIZE = 255;
 
 // ---- sprite slots: the surface holds 4000; the first slot of each range ----
 constexpr int FENCLIENT_SPRITE_SLOTS = 4000;
@@ -221,10 +223,12 @@ struct fenclient {
     int32_t click_y[FENCLIENT_MAX_CLICKS] = {};
     int click_head = 0;                        // next slot
 
-    // ---- walk marker ----
-    int walk_marker_timer = 0;
-    int walk_marker_x = 0;
+    // ---- walking (fenclient_walk.cpp) ----
+    int walk_marker_timer = 0;                 // update steps; < 0 after a plain walk
+    int walk_marker_x = 0;                     // surface pixels where the mouse was
     int walk_marker_y = 0;
+    int32_t walk_path_x[FENCLIENT_MAX_ROUTE] = {};   // the last route, region tiles: goal first
+    int32_t walk_path_y[FENCLIENT_MAX_ROUTE] = {};
 
     // ---- timing ----
     int loading_step = 0;                      // 1 to load, 2 loading, 0 done
@@ -310,8 +314,15 @@ struct fenclient {
     int64_t session_id = 0;
     uint8_t logged_in = 0;                     // 0 login screen, 1 in game
 
-    // ---- chat ----
-    panel* panel_message_tabs = nullptr;
+    // ---- chat (ui/chat.cpp) ----
+    panel* panel_message_tabs = nullptr;       // the message area's panel, made once
+    int control_chat_input = 0;
+    int control_chat_history = 0;
+    int control_quest_history = 0;
+    int control_private_history = 0;
+    int32_t message_tab_flash[4] = {};         // update steps left of a tab label's flashing
+    char recent_messages[FENCLIENT_RECENT_MESSAGES][FENCLIENT_RECENT_MESSAGE_SIZE] = {};   // newest first
+    int32_t recent_message_timers[FENCLIENT_RECENT_MESSAGES] = {};   // update steps of the All tab left
 
     // ---- status ----
     int tick = 0;                              // update steps since start
@@ -409,11 +420,16 @@ struct fenclient {
     game_character* attack_target = nullptr;   // the character attacked last from the menu
 
     // ---- interface ----
-    uint8_t menu_open = 0;
-    int16_t menu_count = 0;
-    int16_t menu_capacity = 0;
-    int* menu_order = nullptr;                 // menu_capacity entries
-    menu_item* menu_items = nullptr;           // menu_capacity entries
+    // the right-click menu (ui/menu.cpp): this frame's entries and the box
+    uint8_t menu_open = 0;                     // the "Choose option" box is open
+    int menu_count = 0;                        // entries added this frame
+    int menu_capacity = 0;                     // entries both arrays hold
+    int* menu_order = nullptr;                 // display order, indices into menu_items
+    menu_item* menu_items = nullptr;           // in the order they were added
+    int menu_x = 0;                            // the open box, surface pixels
+    int menu_y = 0;
+    int menu_width = 0;
+    int menu_height = 0;
     int inventory_item_count = 0;
     int32_t inventory_items[FENCLIENT_MAX_INVENTORY] = {};
     int32_t inventory_amounts[FENCLIENT_MAX_INVENTORY] = {};
@@ -442,8 +458,6 @@ struct fenclient {
     int social_tab = 0;                        // 0 friends, 1 ignore
     fenclient_archive sounds_archive;          // members worlds outside low-memory mode
     int16_t sound_pcm[FENCLIENT_SOUND_SAMPLES] = {};
-    int32_t walk_route_x[FENCLIENT_MAX_ROUTE] = {};
-    int32_t walk_route_y[FENCLIENT_MAX_ROUTE] = {};
 
     // ---- dialogs ----
     panel* panel_appearance = nullptr;
@@ -773,13 +787,41 @@ void fenclient_animate_objects(fenclient* fen);
 // Gives object `index` a copy of the named model, keeping its place.
 void fenclient_update_object_model(fenclient* fen, int index, const char* model_name);
 
-// ---- fenclient_hooks.cpp: what the chat and the windows provide ----
+// ---- fenclient_walk.cpp: routes and the walk messages (region tiles) ----
+
+// Plans a route from the start to the rectangle x1..x2, y1..y2 (with
+// reach_adjacent also beside it) and sends it: opcode 16 before an action
+// (action 1), else 187. Without a route nothing is sent, unless force and
+// action are both set: then the target tile goes as the start. 1 when sent.
+int fenclient_walk_to(fenclient* fen, int start_x, int start_y, int x1, int y1, int x2, int y2,
+                      int reach_adjacent, int action, int force);
+int fenclient_walk_to_tile(fenclient* fen, int start_x, int start_y, int x, int y, int action);
+int fenclient_walk_to_ground_item(fenclient* fen, int start_x, int start_y, int x, int y, int action);
+// From the local player's tile, as an action walk.
+int fenclient_walk_to_wall_object(fenclient* fen, int x, int y, int direction);
+int fenclient_walk_to_object(fenclient* fen, int x, int y, int direction, int object_id);
+
+// ---- fenclient_items.cpp: items, numbers and the wilderness ----
+// (the inventory count, the amount text and the item drawer are in
+// engine_services.h: the item grid calls them)
+
+int fenclient_is_item_equipped(fenclient* fen, int item_id);
+// Enough of a rune carried, or a staff worn that stands in for it.
+int fenclient_has_runes(fenclient* fen, int item_id, int count);
+void fenclient_format_number(fenclient* fen, int value, char* text, int text_size);
+// Map rows into the wilderness under the player (> 0 inside), -50 east of it.
+int fenclient_get_wilderness_depth(const fenclient* fen);
+
+// ---- ui/chat.cpp: lines for the player ----
 
 // A line for the player: 2 chat, 3 game (shows every message), 4 game, 5
 // quest, 6 private.
 void fenclient_show_message(fenclient* fen, const char* text, int type);
 // A server text routed by its first five characters.
 void fenclient_show_server_message(fenclient* fen, const char* text);
+
+// ---- ui/bank.cpp: what the message handlers call ----
+
 void fenclient_build_bank_view(fenclient* fen);
 
 // ---- ui/social.cpp and ui/status.cpp: what the message handlers call ----

@@ -13,9 +13,11 @@
 #include "scene.h"
 #include "surface.h"
 #include "ui/bank.h"
+#include "ui/chat.h"
 #include "ui/combat_style.h"
 #include "ui/design.h"
 #include "ui/dialogs.h"
+#include "ui/menu.h"
 #include "ui/shop.h"
 #include "ui/social.h"
 #include "ui/status.h"
@@ -325,11 +327,11 @@ void fenclient_draw_game(fenclient* fen)
         fenclient_draw_overhead(fen);          // above every billboard
         draw_fixed_texts(fen);
         draw_wilderness(fen);
-        // the chat panel comes with the message tabs
+        fenclient_draw_message_tabs_panel(fen);
         fenclient_draw_ui(fen);
         s->draw_string_shadow = 0;
     }
-    // the message tab strip comes with the chat
+    fenclient_draw_message_tabs(fen);
     surface_present(s);
 }
 
@@ -389,7 +391,16 @@ void fenclient_draw_ui(fenclient* fen)
         const game_character* me = fen->local_player;
         if ((me && (me->facing == 8 || me->facing == 9)) || o->combat_style_always)
             fenclient_draw_combat_style(fen);
+        if (fen->ui_tab == 0 && menu_allowed)
+            fenclient_create_right_click_menu(fen);
         fenclient_draw_active_ui_tab(fen, menu_allowed);
+        if (!fen->option_menu_shown) {
+            if (fen->menu_open)
+                fenclient_draw_right_click_menu(fen);
+            else
+                fenclient_create_top_menu(fen);
+        }
+        fenclient_draw_menu_tooltip(fen);
     }
     fen->last_mouse_click = 0;
 }

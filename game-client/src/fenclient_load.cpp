@@ -13,6 +13,7 @@
 #include "panel.h"
 #include "surface.h"
 #include "options.h"
+#include "ui/chat.h"
 #include "platform.h"
 #include "ui/design.h"
 #include "ui/login.h"
@@ -608,6 +609,7 @@ void fenclient_start_game(fenclient* fen)
     fenclient_reset_login_screen(fen);
     fenclient_create_worldlist_panel(fen);
     fenclient_create_appearance_panel(fen);
+    fenclient_create_message_tabs_panel(fen);
     fenclient_place_panels(fen);
     if (!lowmem(fen))
         fenclient_render_login_backgrounds(fen);

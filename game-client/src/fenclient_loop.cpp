@@ -7,6 +7,7 @@
 #include "packet_stream.h"
 #include "platform.h"
 #include "surface.h"
+#include "ui/chat.h"
 #include "ui/login.h"
 
 namespace {
@@ -178,6 +179,7 @@ void fenclient_update(fenclient* fen)
         fenclient_update_game(fen);
     }
     fen->mouse_button_down = 0;
+    fenclient_update_message_tab_flash(fen);
 }
 
 void fenclient_draw(fenclient* fen)

@@ -9,6 +9,7 @@
 #include "packet_stream.h"
 #include "scene.h"
 #include "surface.h"
+#include "ui/chat.h"
 #include "ui/design.h"
 #include "ui/dialogs.h"
 #include "world.h"
@@ -281,6 +282,9 @@ void fenclient_update_game(fenclient* fen)
     }
     if (fen->is_sleeping)
         return;                              // the sleep screen takes the tick
+    fenclient_handle_message_tabs_input(fen);
+    if (!fen->logged_in)
+        return;                              // a typed command logged us out
 
     int b = fen->mouse_button_down;
     if (fen->death_screen_timer != 0) {
