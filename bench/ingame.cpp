@@ -1,6 +1,7 @@
 // The in-game frame at the village crossroads with a crowd in view: 50
-// players and 50 NPCs around the local player, walking a tile every server
-// tick, in their worn animations, some of them talking or hurt. One frame is
+// players and 50 NPCs around the local player, told by the server's own
+// messages over a socket pair (view, steps every server tick, appearance
+// records, chat), in their worn animations, some of them talking. One frame is
 // one update step and one fenclient_draw_game at 512 x 346, headless (SDL's
 // dummy driver) on the sample world's archives, pinned to one core. Reports
 // the median, 95th percentile and maximum frame time over 2000 frames after
@@ -18,7 +19,9 @@
 #include <vector>
 
 #include "fenclient.h"
-#include "game/client_game.h"
+#include "chat_codec.h"
+#include "game/client_session.h"
+#include "opcodes.h"
 #include "game_character.h"
 #include "options.h"
 #include "scene.h"
@@ -35,75 +38,97 @@ constexpr int FRAMES = 2000;
 constexpr int WARM_UP = 200;
 constexpr int TICK_FRAMES = 32;               // update steps between the server's steps
 constexpr int NPC_TYPES = 6;
+constexpr int ME = 7;                         // the local player's server index
+constexpr int FIRST_PLAYER = 100;
+constexpr int FIRST_NPC = 200;
 
+// One walker of the crowd: its offset from the player in tiles, walking
+// three tiles one way along x or y and three back.
 struct walker {
-    int x;                                    // region tile
-    int y;
     int dx;
     int dy;
+    int axis;                                 // 0 along x, 1 along y
 };
 
-// Tile positions spread over a 13 x 13 square around the player, each
-// walking up and down its own short line.
-std::vector<walker> crowd(int cx, int cy, int salt)
+std::vector<walker> crowd(int salt)
 {
     std::vector<walker> out;
     for (int i = 0; i < CROWD; ++i) {
         const int k = i * 7 + salt * 3;
-        walker w = {cx - 6 + k % 13, cy - 6 + (k / 13) % 13, (i & 1) ? 1 : 0, (i & 1) ? 0 : 1};
-        out.push_back(w);
+        out.push_back({k % 13 - 6, (k / 13) % 13 - 6, i & 1});
     }
     return out;
 }
 
-// What the movement messages do each server tick: the view lists move to
-// their previous copies and every character is named again at its new tile.
-void server_tick(fenclient* fen, std::vector<walker>& players, std::vector<walker>& npcs, int step)
+// The step direction of a walker at server tick `step` (2 +x, 6 -x, 4 +y, 0 -y).
+int step_direction(const walker& w, int step)
 {
-    fen->known_player_count_prev = fen->known_player_count;
-    std::memcpy(fen->known_players_prev, fen->known_players,
-                sizeof(game_character*) * static_cast<size_t>(fen->known_player_count));
-    fen->known_player_count = 0;
-    fen->known_npc_count_prev = fen->known_npc_count;
-    std::memcpy(fen->known_npcs_prev, fen->known_npcs,
-                sizeof(game_character*) * static_cast<size_t>(fen->known_npc_count));
-    fen->known_npc_count = 0;
-    const int lx = fen->local_tile_x;
-    const int ly = fen->local_tile_y;
-    fenclient_add_player(fen, 0, lx * 128 + 64, ly * 128 + 64, 4);
-    const int phase = (step / 3) & 1 ? -1 : 1;        // three tiles one way, three back
+    const bool forth = (step / 3) % 2 == 0;
+    return w.axis == 0 ? (forth ? 2 : 6) : (forth ? 4 : 0);
+}
+
+std::vector<uint8_t> packed_chat(const char* text)
+{
+    uint8_t out[CHAT_ENCODED_SIZE];
+    const int n = chat_message_encode(text, out);
+    return std::vector<uint8_t>(out, out + n);
+}
+
+// The first server tick: the world info, everyone entering the view, their
+// looks.
+void enter_view(client_session& session, const std::vector<walker>& players, const std::vector<walker>& npcs)
+{
+    session.deliver(message_writer(OP_SRV_WORLD_INFO).shorts(ME).shorts(2304).shorts(1776).shorts(0).shorts(944).body);
+    bit_writer b;
+    b.put(START_X, 11).put(START_Y, 13).put(4, 4).put(0, 8);
     for (int i = 0; i < CROWD; ++i) {
-        walker& w = players[static_cast<size_t>(i)];
-        w.x += w.dx * phase;
-        w.y += w.dy * phase;
-        game_character* c = fenclient_add_player(fen, 1 + i, w.x * 128 + 64, w.y * 128 + 64, 0);
-        if (!c)
-            continue;
-        c->worn_animations[0] = 1 + (i % 3 == 0 ? 3 : 0);   // heads 1 and 2
-        c->worn_animations[1] = 2;
-        c->worn_animations[2] = 3;
-        c->worn_animations[4] = i % 4 == 0 ? 10 : 0;        // some carry a sword
-        c->hair_colour = static_cast<uint8_t>(i % 10);
-        c->top_colour = static_cast<uint8_t>(i % 15);
-        c->bottom_colour = static_cast<uint8_t>((i + 5) % 15);
-        c->skin_colour = static_cast<uint8_t>(i % 5);
-        if (i % 5 == step % 5) {
-            std::snprintf(c->chat_text, sizeof c->chat_text, "Lovely weather at the crossroads");
-            c->chat_timer = 150;
-        }
-        if (i % 10 == step % 10) {
-            c->hit_timer = 200;
-            c->hit_damage = 2;
-            c->hits_current = 7;
-            c->hits_max = 10;
-        }
+        const walker& w = players[static_cast<size_t>(i)];
+        b.put(static_cast<uint32_t>(FIRST_PLAYER + i), 11).put(static_cast<uint32_t>(w.dx) & 31, 5);
+        b.put(static_cast<uint32_t>(w.dy) & 31, 5).put(0, 4).put(1, 1);
     }
+    session.deliver(message_writer(OP_SRV_PLAYER_MOVEMENT).bytes(b.bytes).body);
+    bit_writer n;
+    n.put(0, 8);
     for (int i = 0; i < CROWD; ++i) {
-        walker& w = npcs[static_cast<size_t>(i)];
-        w.x += w.dx * phase;
-        w.y += w.dy * phase;
-        fenclient_add_npc(fen, 100 + i, w.x * 128 + 64, w.y * 128 + 64, 0, i % NPC_TYPES);
+        const walker& w = npcs[static_cast<size_t>(i)];
+        n.put(static_cast<uint32_t>(FIRST_NPC + i), 12).put(static_cast<uint32_t>(w.dx) & 31, 5);
+        n.put(static_cast<uint32_t>(w.dy) & 31, 5).put(0, 4).put(static_cast<uint32_t>(i % NPC_TYPES), 10);
     }
+    session.deliver(message_writer(OP_SRV_NPC_MOVEMENT).bytes(n.bytes).body);
+    message_writer looks(OP_SRV_PLAYER_UPDATE);
+    looks.shorts(CROWD + 1);
+    for (int i = 0; i <= CROWD; ++i) {
+        const int index = i == CROWD ? ME : FIRST_PLAYER + i;
+        char name[16];
+        std::snprintf(name, sizeof name, "walker%d", i);
+        looks.shorts(index).byte(5).shorts(1).longs(static_cast<uint64_t>(encode_username(name))).byte(5);
+        looks.byte(i % 3 == 0 ? 4 : 1).byte(2).byte(3).byte(0).byte(i % 4 == 0 ? 10 : 0);
+        looks.byte(i % 10).byte(i % 15).byte((i + 5) % 15).byte(i % 5).byte(3).byte(0);
+    }
+    session.deliver(looks.body);
+}
+
+// Every later server tick: each character one step, a few of them talking.
+void server_tick(client_session& session, const std::vector<walker>& players, const std::vector<walker>& npcs,
+                 int step)
+{
+    bit_writer b;
+    b.put(START_X, 11).put(START_Y, 13).put(4, 4).put(CROWD, 8);
+    for (const walker& w : players)
+        b.put(1, 1).put(0, 1).put(static_cast<uint32_t>(step_direction(w, step)), 3);
+    session.deliver(message_writer(OP_SRV_PLAYER_MOVEMENT).bytes(b.bytes).body);
+    bit_writer n;
+    n.put(CROWD, 8);
+    for (const walker& w : npcs)
+        n.put(1, 1).put(0, 1).put(static_cast<uint32_t>(step_direction(w, step)), 3);
+    session.deliver(message_writer(OP_SRV_NPC_MOVEMENT).bytes(n.bytes).body);
+    static const std::vector<uint8_t> chat = packed_chat("Lovely weather at the crossroads");
+    message_writer talk(OP_SRV_PLAYER_UPDATE);
+    talk.shorts(CROWD / 5);
+    for (int i = step % 5; i < CROWD; i += 5)
+        talk.shorts(FIRST_PLAYER + i).byte(1).byte(static_cast<int>(chat.size())).bytes(chat);
+    session.deliver(talk.body);
+    (void)session.sent();                     // what the client sent, read as a server would
 }
 
 uint32_t checksum(const framebuffer& fb)
@@ -124,24 +149,15 @@ void BM_IngameFrame(benchmark::State& state)
     init_sin_cos_tables();
     surface_global_init();
     world_init_terrain_colours();
-    client_game game;
-    fenclient* fen = game.fen;
+    client_session session;
+    fenclient* fen = session.fen;
     if (!fen) {
-        state.SkipWithError(game.error.c_str());
+        state.SkipWithError(session.game.error.c_str());
         return;
     }
-    fen->logged_in = 1;
-    fen->world_offset_x = 2304;
-    fen->world_offset_y = 1776;
-    fen->plane_rows = 944;
-    fenclient_load_next_region(fen, START_X, START_Y);
-    fen->local_tile_x = START_X - fen->region_origin_x;
-    fen->local_tile_y = START_Y - fen->region_origin_y;
-    std::vector<walker> players = crowd(fen->local_tile_x, fen->local_tile_y, 0);
-    std::vector<walker> npcs = crowd(fen->local_tile_x, fen->local_tile_y, 1);
-    server_tick(fen, players, npcs, 0);
-    fen->local_player = fen->server_players[0];
-
+    const std::vector<walker> players = crowd(0);
+    const std::vector<walker> npcs = crowd(1);
+    enter_view(session, players, npcs);
     std::vector<double> ms;
     uint32_t sum = 0;
     for (auto _ : state) {
@@ -149,7 +165,7 @@ void BM_IngameFrame(benchmark::State& state)
         for (int f = 0; f < WARM_UP + FRAMES; ++f) {
             const auto t0 = std::chrono::steady_clock::now();
             if (f % TICK_FRAMES == 0)
-                server_tick(fen, players, npcs, f / TICK_FRAMES);
+                server_tick(session, players, npcs, f / TICK_FRAMES);
             fenclient_update_game(fen);
             fenclient_draw_game(fen);
             const auto t1 = std::chrono::steady_clock::now();
@@ -166,7 +182,6 @@ void BM_IngameFrame(benchmark::State& state)
     state.counters["checksum"] = sum;
     std::printf("in view: %d players, %d NPCs; framebuffer checksum %08x\n", fen->known_player_count,
                 fen->known_npc_count, sum);
-    fenclient_free_characters(fen);
 }
 BENCHMARK(BM_IngameFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
