@@ -17,6 +17,9 @@
 #include "options.h"
 #include "packet_stream.h"
 #include "surface.h"
+#include "ui/amount.h"
+#include "ui/inventory.h"
+#include "ui/tabs.h"
 #include "utility.h"
 
 namespace {
@@ -35,6 +38,7 @@ constexpr int MAX_PAGES = 4;
 constexpr int INVENTORY_SLOTS = 30;
 constexpr int SCROLL_STEP_MS = 120;
 constexpr int NAME_SIZE = 128;
+constexpr int MENU_WITHDRAW = 601;
 
 const item_definition* item_def(int id)
 {
@@ -421,7 +425,7 @@ void fenclient_draw_bank(fenclient* fen)
         IW = H > 259 ? 245 : 294;
         if (WW + IW + 15 < W) {
             side = true;
-            // the inventory tab beside the bank comes with the inventory tab
+            fenclient_draw_inventory_tab(fen, !fen->menu_open && !fen->offer_x_shown);
             if (W < WW + IW + 265)
                 CX = (W - 4 - IW) / 2;
         }
@@ -492,8 +496,15 @@ void fenclient_draw_bank(fenclient* fen)
                     yr >= 62 + CELL_H * i)
                     continue;
                 const int id = list.items[pos];
-                if (fen->wiki_mode)
-                    break;   // the wiki lookup entry comes with the menu's adders
+                char target[NAME_SIZE];
+                std::snprintf(target, sizeof target, "@lre@%s", item_name(id));
+                if (fen->wiki_mode) {
+                    fenclient_tab_wiki_thing(fen, target, "item", id);
+                    continue;
+                }
+                if (o->bank_menus && !fen->menu_open)
+                    fenclient_add_offer_menu_items(fen, "Withdraw", MENU_WITHDRAW, id, list.amounts[pos], target,
+                                                   fen->bank_last_withdraw_x);
                 const bool select = !o->bank_menus ? fen->last_mouse_click != 0
                                                    : fen->last_mouse_click == 1 && !fen->menu_open;
                 if (select) {
@@ -666,5 +677,8 @@ void fenclient_draw_bank(fenclient* fen)
         surface_draw_string_centre(s, "Select an object to withdraw or deposit", CX,
                                    l.large ? Y + GH + 44 : Y + GH + 30, 3, YELLOW);
     }
-    // the amount entry's box draws over the window once it exists
+    if (fen->offer_x_shown) {
+        fenclient_draw_offer_x_input(fen);
+        fenclient_handle_offer_x_input(fen);
+    }
 }
