@@ -13,6 +13,7 @@
 #include "options.h"
 #include "scene.h"
 #include "surface.h"
+#include "ui/chat.h"
 #include "world.h"
 
 namespace {
@@ -160,6 +161,7 @@ int fenclient_load_next_region(fenclient* fen, int x, int y)
     if (fen->surface) {
         surface_draw_string_centre(fen->surface, "Loading... Please wait", fen->surface->width / 2,
                                    fen->surface->height / 2 + 19, 1, 0xffffff);
+        fenclient_draw_message_tabs(fen);
         surface_present(fen->surface);
     }
     const int old_x = fen->region_origin_x;
