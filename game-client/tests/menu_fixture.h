@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -128,3 +130,55 @@ struct bare_client {
         return out;
     }
 };
+
+// Definitions the picks name: NPC 0 an attackable guard, 1 a shopkeeper
+// with a command, 2 a chicken that cannot be fought; object 0 a tree, 1 a
+// door-like object that is walked to; wall object 0 a door; items 0 and 1;
+// spells of each target kind.
+struct menu_definitions {
+    static char* text(const char* s) { return strdup(s); }   // game_data_free frees them
+    menu_definitions()
+    {
+        game_data.npcs.assign(3, npc_definition{});
+        game_data.npc_count = 3;
+        game_data.npcs[0].name = text("Guard");
+        game_data.npcs[0].command = text("");
+        game_data.npcs[0].description = text("He guards the gate");
+        game_data.npcs[0].attackable = 1;
+        for (uint8_t& l : game_data.npcs[0].combat_levels)
+            l = 20;                         // level 20
+        game_data.npcs[1].name = text("Shopkeeper");
+        game_data.npcs[1].command = text("Trade");
+        game_data.npcs[2].name = text("Town crier");
+        game_data.npcs[2].command = text("");
+        game_data.objects.assign(2, object_definition{});
+        game_data.object_count = 2;
+        game_data.objects[0].name = text("Tree");
+        game_data.objects[0].command1 = text("Chop");
+        game_data.objects[0].command2 = text("Examine");
+        game_data.objects[0].description = text("A tall tree");
+        game_data.objects[1].name = text("Signpost");
+        game_data.objects[1].command1 = text("WalkTo");
+        game_data.objects[1].command2 = text("examine");
+        game_data.wall_objects.assign(1, wall_object_definition{});
+        game_data.wall_object_count = 1;
+        game_data.wall_objects[0].name = text("Door");
+        game_data.wall_objects[0].command1 = text("Open");
+        game_data.wall_objects[0].command2 = text("Close");
+        game_data.wall_objects[0].description = text("A wooden door");
+        game_data.items.assign(2, item_definition{});
+        game_data.item_count = 2;
+        game_data.items[0].name = text("Bones");
+        game_data.items[0].description = text("Ew it's a pile of bones");
+        game_data.items[1].name = text("Knife");
+        game_data.items[1].description = text("A sharp knife");
+        game_data.spells.assign(7, spell_definition{});
+        game_data.spell_count = 7;
+        for (int i = 0; i < 7; ++i) {
+            game_data.spells[static_cast<size_t>(i)].type = static_cast<uint8_t>(i);
+            game_data.spells[static_cast<size_t>(i)].name = text(("Spell" + std::to_string(i)).c_str());
+        }
+    }
+    ~menu_definitions() { game_data_free(); }
+};
+

@@ -623,6 +623,33 @@ void fenclient_create_top_menu(fenclient* fen)
         }
     }
 
+    char text[MENU_HOVER_TEXT_SIZE];
+    fenclient_menu_hover_text(fen, text, sizeof text);
+    if (text[0] != '\0' && fen->surface)
+        surface_draw_string(fen->surface, text, 6, 14, MENU_FONT, HOVER_COLOUR);
+
+    const int click = fen->last_mouse_click;
+    const bool one_button = fen->settings_mouse_button_one != 0;
+    if (click == 1 && (!one_button || n == 1)) {
+        fen->last_mouse_click = 0;
+        fenclient_menu_item_click(fen, order[0]);
+    } else if ((click == 1 && one_button) || (click == 2 && !one_button)) {
+        open_box(fen);
+    }
+}
+
+// The hover text of the sorted entries: the first entry's action with the
+// first target there is, or what a pending choice asks for, and how many
+// more options the box holds. Sets the cursor as the text suggests.
+void fenclient_menu_hover_text(fenclient* fen, char* out, size_t size)
+{
+    out[0] = '\0';
+    const int n = fen->menu_count;
+    if (n == 0 || size == 0)
+        return;
+    const int* order = fen->menu_order;
+    const bool spell = fen->selected_spell >= 0;
+    const bool item = item_selected(fen);
     const menu_item& first = fen->menu_items[order[0]];
     int k = -1;
     for (int i = 0; i < n && k < 0; ++i) {
@@ -639,34 +666,22 @@ void fenclient_create_top_menu(fenclient* fen)
         cut(selection, sizeof selection, "Choose a target");
     else
         cut(selection, sizeof selection, "@whi@%s %s", first.action, first.target);
-    char text[3 * MENU_TEXT_SIZE + 40] = {};
     if (k >= 0) {
         if (spell || item)
-            cut(text, sizeof text, "%s", selection);
+            cut(out, size, "%s", selection);
         else
-            cut(text, sizeof text, "%s: @whi@%s", first.action, fen->menu_items[order[k]].target);
+            cut(out, size, "%s: @whi@%s", first.action, fen->menu_items[order[k]].target);
     } else if (fen->wiki_mode) {
-        cut(text, sizeof text, "@cya@Choose a wiki lookup target");
+        cut(out, size, "@cya@Choose a wiki lookup target");
     } else if (spell || item) {
-        cut(text, sizeof text, "%s", selection);
+        cut(out, size, "%s", selection);
     }
-    if (text[0] != '\0') {
-        const size_t used = std::strlen(text);
+    if (out[0] != '\0') {
+        const size_t used = std::strlen(out);
         if (n == 2)
-            cut(text + used, sizeof text - used, "@whi@ / 1 more option");
+            cut(out + used, size - used, "@whi@ / 1 more option");
         else if (n > 2)
-            cut(text + used, sizeof text - used, "@whi@ / %d more options", n - 1);
-        if (fen->surface)
-            surface_draw_string(fen->surface, text, 6, 14, MENU_FONT, HOVER_COLOUR);
-    }
-
-    const int click = fen->last_mouse_click;
-    const bool one_button = fen->settings_mouse_button_one != 0;
-    if (click == 1 && (!one_button || n == 1)) {
-        fen->last_mouse_click = 0;
-        fenclient_menu_item_click(fen, order[0]);
-    } else if ((click == 1 && one_button) || (click == 2 && !one_button)) {
-        open_box(fen);
+            cut(out + used, size - used, "@whi@ / %d more options", n - 1);
     }
 }
 

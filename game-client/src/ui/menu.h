@@ -4,6 +4,7 @@
 // on a left click, and a right click opens the "Choose option" box.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct fenclient;
@@ -11,6 +12,7 @@ struct fenclient;
 constexpr int MENU_TEXT_SIZE = 64;            // action, target and page: 63 characters
 constexpr int MENU_START_CAPACITY = 32;
 constexpr int MENU_ROW_HEIGHT = 15;           // pixels of a row of the box
+constexpr int MENU_HOVER_TEXT_SIZE = 3 * 64 + 40;
 
 // One menu entry. A builder fills the fields its type uses.
 struct menu_item {
@@ -102,6 +104,9 @@ void fenclient_add_wiki_lookup_item(fenclient* fen, const char* target, const ch
 // Finishes the frame's menu while the box is closed: Cancel where a choice
 // is pending, the sort, the hover text and the frame's click.
 void fenclient_create_top_menu(fenclient* fen);
+// The hover text of this frame's sorted entries (MENU_HOVER_TEXT_SIZE is
+// room enough); sets the hand cursor in wiki mode over a target.
+void fenclient_menu_hover_text(fenclient* fen, char* out, size_t size);
 // The open box: draws it, or does the row clicked; any click closes it.
 void fenclient_draw_right_click_menu(fenclient* fen);
 // The tooltip beside the mouse (option show_hover_tooltip).
