@@ -1,6 +1,6 @@
-// The amount box through the real client: typed amounts as Enter converts
-// them (too large ones become -1, which nothing takes), the box's Cancel by a
-// left click only, and the yellow Cancel under the mouse.
+// Amounts through the real client: the entries of one item, typed amounts as
+// Enter converts them (too large ones become -1, which nothing takes), the
+// box's Cancel by a left click only, and the yellow Cancel under the mouse.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "options.h"
 #include "surface.h"
 #include "ui/amount.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -52,6 +53,50 @@ class amount : public ::testing::Test {
 };
 
 client_session* amount::session_ = nullptr;
+
+TEST_F(amount, the_entries_of_one_item_follow_what_is_available)
+{
+    struct offer_case {
+        int available, last;
+        int offer_x, last_offer_x;
+        std::vector<std::pair<std::string, int>> entries;   // action, amount; Examine last
+    };
+    const std::vector<offer_case> cases = {
+        {1, 0, 1, 1, {{"Deposit-1", 1}, {"Deposit-All", 1}}},
+        {7, 7, 1, 1, {{"Deposit-1", 1}, {"Deposit-5", 5}, {"Deposit-7", 7}, {"Deposit-X", -7}, {"Deposit-All", 7}}},
+        {7, 8, 1, 1, {{"Deposit-1", 1}, {"Deposit-5", 5}, {"Deposit-X", -7}, {"Deposit-All", 7}}},
+        {7, 7, 1, 0, {{"Deposit-1", 1}, {"Deposit-5", 5}, {"Deposit-X", -7}, {"Deposit-All", 7}}},
+        {100, 50, 1, 1,
+         {{"Deposit-1", 1}, {"Deposit-5", 5}, {"Deposit-10", 10}, {"Deposit-50", 50}, {"Deposit-X", -100},
+          {"Deposit-All", 100}}},
+        {7, 7, 0, 1, {{"Deposit-1", 1}, {"Deposit-5", 5}}},
+        {0, 0, 1, 1, {}},
+    };
+    for (const offer_case& c : cases) {
+        fen->options->offer_x = c.offer_x;
+        fen->options->last_offer_x = c.last_offer_x;
+        fen->menu_count = 0;
+        const menu_item* last =
+            fenclient_add_offer_menu_items(fen, "Deposit", MENU_BANK_DEPOSIT, 11, c.available, "@lre@Coins", c.last);
+        ASSERT_EQ(fen->menu_count, static_cast<int>(c.entries.size()) + 1) << c.available << " last " << c.last;
+        for (size_t i = 0; i < c.entries.size(); i++) {
+            const menu_item& m = fen->menu_items[i];
+            EXPECT_EQ(m.action, c.entries[i].first);
+            EXPECT_EQ(m.amount, c.entries[i].second);
+            EXPECT_EQ(m.type, MENU_BANK_DEPOSIT);
+            EXPECT_EQ(m.index, 11);
+            EXPECT_STREQ(m.target, "@lre@Coins");
+        }
+        const menu_item& examine = fen->menu_items[c.entries.size()];
+        EXPECT_EQ(examine.type, MENU_ITEM_EXAMINE);
+        EXPECT_STREQ(examine.action, "Examine");
+        EXPECT_EQ(examine.index, 11);
+        EXPECT_EQ(last, &examine);
+    }
+    fen->menu_count = 0;
+    fen->options->offer_x = 1;
+    fen->options->last_offer_x = 1;
+}
 
 TEST_F(amount, enter_converts_the_typed_text)
 {

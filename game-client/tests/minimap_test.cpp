@@ -2,14 +2,17 @@
 // for as the camera turns, the compass angle and the clicks the tab takes.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "fenclient.h"
 #include "golden.h"
 #include "game/client_session.h"
 #include "game_character.h"
+#include "opcodes.h"
 #include "options.h"
 #include "surface.h"
+#include "ui/menu.h"
 #include "ui/minimap.h"
 #include "ui/tabs.h"
 
@@ -38,6 +41,7 @@ class minimap : public ::testing::Test {
         fen->ui_tab = UI_TAB_MAP;
         fen->minimap_rotation_offset = 0;
         fen->minimap_zoom_offset = 0;
+        fenclient_draw_minimap_tab(fen, 0);   // open since the last frame
     }
     void TearDown() override { fen->options->compass_menu = 0; }
 
@@ -77,6 +81,82 @@ TEST_F(minimap, a_click_names_the_tile_under_it_as_the_camera_turns)
     fenclient_minimap_click_tile(fen, 135, 76, &tx, &ty);
     EXPECT_EQ(tx, 48);
     EXPECT_EQ(ty, 35);
+}
+
+// One frame of the interface layer with a click at (x, y).
+void frame(fenclient* fen, int x, int y, int button)
+{
+    fen->ui_tab = UI_TAB_MAP;
+    fen->mouse_x = x;
+    fen->mouse_y = y;
+    fen->last_mouse_click = button;
+    fenclient_draw_ui(fen);
+}
+
+TEST_F(minimap, a_left_click_walks_to_the_tile_under_it)
+{
+    struct walk_case {
+        int angle;
+        int tx, ty;                          // region tiles of the goal
+    };
+    // 57 pixels right of the centre and 38 below it
+    const std::vector<walk_case> cases = {{0, 61, 40}, {64, 40, 35}, {128, 35, 56}};
+    for (const walk_case& c : cases) {
+        fen->camera_angle = c.angle;
+        (void)session_->sent();
+        frame(fen, 353 + 135, 36 + 114, 1);
+        const auto frames = session_->sent();
+        ASSERT_EQ(frames.size(), 1u) << "angle " << c.angle;
+        const std::vector<uint8_t>& b = frames[0];
+        ASSERT_EQ(b[0], OP_CLI_WALK_TILE);
+        ASSERT_GE(b.size(), 5u);
+        ASSERT_EQ(b.size() % 2, 1u);
+        int gx = (b[1] << 8 | b[2]) - fen->region_origin_x;
+        int gy = (b[3] << 8 | b[4]) - fen->region_origin_y;
+        if (b.size() > 5) {
+            gx += static_cast<int8_t>(b[b.size() - 2]);
+            gy += static_cast<int8_t>(b[b.size() - 1]);
+        }
+        EXPECT_EQ(gx, c.tx) << "angle " << c.angle;
+        EXPECT_EQ(gy, c.ty) << "angle " << c.angle;
+    }
+    // a right click neither walks nor finds an entry here
+    frame(fen, 353 + 135, 36 + 114, 2);
+    EXPECT_TRUE(session_->sent().empty());
+    EXPECT_EQ(fen->menu_count, 0);
+    EXPECT_EQ(fen->menu_open, 0);
+}
+
+TEST_F(minimap, the_compass_offers_four_looks_that_turn_the_camera)
+{
+    fen->options->compass_menu = 1;
+    frame(fen, 353 + 10, 36 + 10, 0);
+    ASSERT_EQ(fen->menu_count, 5);           // and the menu's own Cancel
+    EXPECT_EQ(fen->menu_items[4].type, MENU_CANCEL);
+    const char* names[4] = {"North", "East", "South", "West"};
+    const int angles[4] = {128, 192, 0, 64};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(fen->menu_items[i].type, MENU_LOOK);
+        EXPECT_STREQ(fen->menu_items[i].action, "Look");
+        EXPECT_STREQ(fen->menu_items[i].target, names[i]);
+        EXPECT_EQ(fen->menu_items[i].index, angles[i]);
+    }
+    // chosen from the box: West
+    fen->camera_angle = 0;
+    frame(fen, 353 + 10, 36 + 10, 2);
+    ASSERT_EQ(fen->menu_open, 1);
+    int row = -1;
+    for (int r = 0; r < fen->menu_count; r++)
+        if (std::string(fen->menu_items[fen->menu_order[r]].target) == "West")
+            row = r;
+    ASSERT_GE(row, 0);
+    frame(fen, fen->menu_x + 10, fen->menu_y + MENU_ROW_HEIGHT * (row + 1) + 8, 1);
+    EXPECT_EQ(fen->camera_angle, 64);
+    EXPECT_TRUE(session_->sent().empty());
+    // without the option the compass is part of the map
+    fen->options->compass_menu = 0;
+    frame(fen, 353 + 10, 36 + 10, 0);
+    EXPECT_EQ(fen->menu_count, 0);
 }
 
 TEST_F(minimap, left_clicks_on_the_map_are_taken_right_clicks_are_not)

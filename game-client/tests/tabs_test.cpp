@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "fenclient.h"
@@ -11,6 +12,7 @@
 #include "options.h"
 #include "panel.h"
 #include "surface.h"
+#include "ui/menu.h"
 #include "ui/tabs.h"
 
 namespace {
@@ -117,6 +119,36 @@ TEST_F(tabs, a_dragged_thumb_leaves_the_tabs_alone)
     EXPECT_EQ(frame(460, 10), 2);
     fen->options->scroll_drag_outside = 1;
     p->scroll_dragging[static_cast<size_t>(fen->control_quest_list)] = 0;
+}
+
+TEST_F(tabs, wiki_mode_adds_the_hovered_tabs_page_every_frame)
+{
+    fen->wiki_mode = 1;
+    fen->options->wiki_lookup = 1;
+    struct wiki_case {
+        int x, y;
+        const char* target;
+        const char* page;
+    };
+    // the inventory icon twice (opened, then already open), the Map's own page
+    const std::vector<wiki_case> cases = {{490, 10, "Inventory", "Inventory"}, {490, 10, "Inventory", "Inventory"},
+                                          {490, 30, "Inventory", "Inventory"}, {460, 10, "Map", "Duskhaven_Classic_Map"},
+                                          {330, 10, "Options", "Options"}};
+    for (const wiki_case& c : cases) {
+        frame(c.x, c.y);
+        int found = 0;
+        for (int i = 0; i < fen->menu_count; i++) {
+            const menu_item& m = fen->menu_items[i];
+            if (m.type != MENU_WIKI)
+                continue;
+            found++;
+            EXPECT_EQ(std::string(m.target), c.target);
+            EXPECT_EQ(std::string(m.extra), c.page);
+        }
+        EXPECT_EQ(found, 1) << c.x << "," << c.y;
+    }
+    fen->wiki_mode = 0;
+    fen->options->wiki_lookup = 0;
 }
 
 TEST_F(tabs, the_counter_turns_from_green_to_red)

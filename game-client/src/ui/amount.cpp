@@ -9,11 +9,11 @@
 #include "fenclient.h"
 #include "options.h"
 #include "surface.h"
+#include "ui/menu.h"
 #include "ui/tabs.h"
 
 namespace {
 
-constexpr int MENU_ITEM_EXAMINE = 3600;
 constexpr int FIXED_AMOUNTS[] = {1, 5, 10, 50};
 constexpr int BOX_WIDTH = 164;
 constexpr int BOX_HEIGHT = 70;

@@ -9,6 +9,7 @@
 #include "options.h"
 #include "surface.h"
 #include "ui/amount.h"
+#include "ui/menu.h"
 #include "ui/tabs.h"
 
 namespace {
@@ -18,15 +19,6 @@ constexpr int WIELD_MASK = 0x18;             // wear slots held in the hands
 constexpr int WORN_COLOUR = 0xFF0000;
 constexpr int CELL_COLOUR = 0xB5B5B5;
 constexpr int AMOUNT_COLOUR = 0xFFFF00;
-constexpr int MENU_INVENTORY_CAST = 600;
-constexpr int MENU_BANK_DEPOSIT = 602;
-constexpr int MENU_INVENTORY_USE_WITH = 610;
-constexpr int MENU_INVENTORY_UNWEAR = 620;
-constexpr int MENU_INVENTORY_WEAR = 630;
-constexpr int MENU_INVENTORY_COMMAND = 640;
-constexpr int MENU_INVENTORY_USE = 650;
-constexpr int MENU_INVENTORY_DROP = 660;
-constexpr int MENU_ITEM_EXAMINE = 3600;
 
 const item_definition* item_def(int id)
 {

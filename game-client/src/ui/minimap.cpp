@@ -7,6 +7,7 @@
 #include "game_character.h"
 #include "options.h"
 #include "surface.h"
+#include "ui/menu.h"
 #include "ui/tabs.h"
 #include "utility.h"
 
@@ -19,7 +20,6 @@ constexpr int CENTRE_X = 78;                 // the local player, from the panel
 constexpr int CENTRE_Y = 76;
 constexpr int BASE_ZOOM = 192;
 constexpr int MEDIA_COMPASS = 24;
-constexpr int MENU_LOOK = 101;
 constexpr int32_t ONLINE_HERE = 255;
 constexpr int TILE = 128;                    // world units a tile
 

@@ -3,12 +3,15 @@
 // not switch tabs, so the mouse can move from an icon down into its panel.
 #include "ui/tabs.h"
 
+#include <cstdint>
+
 #include "fenclient.h"
 #include "options.h"
 #include "panel.h"
 #include "surface.h"
 #include "ui/inventory.h"
 #include "ui/magic.h"
+#include "ui/menu.h"
 #include "ui/minimap.h"
 #include "ui/options_tab.h"
 #include "ui/social.h"
@@ -118,14 +121,30 @@ void fenclient_draw_ui_tab_label(fenclient* fen, int strip, int width, int x, in
     surface_draw_line_horizontal(s, x, y + 9, width, 0);
 }
 
-// Until the right-click menu's adders are in, the tabs' entries go nowhere.
-menu_item* fenclient_tab_menu_entry(fenclient*, int, const char*, const char*, int, int, int)
+// The menu's adders, with the fields the tabs' entries carry.
+menu_item* fenclient_tab_menu_entry(fenclient* fen, int type, const char* action, const char* target, int index,
+                                    int param, int amount)
 {
-    return nullptr;
+    menu_item* m = fenclient_add_menu_item(fen, type, action, target);
+    if (m) {
+        m->index = static_cast<int16_t>(index);
+        m->param = static_cast<int16_t>(param);
+        m->amount = amount;
+    }
+    return m;
 }
 
-void fenclient_tab_wiki_entry(fenclient*, const char*, const char*) {}
+void fenclient_tab_wiki_entry(fenclient* fen, const char* target, const char* page)
+{
+    fenclient_add_wiki_menu_item(fen, target, page);
+}
 
-void fenclient_tab_wiki_thing(fenclient*, const char*, const char*, int) {}
+void fenclient_tab_wiki_thing(fenclient* fen, const char* target, const char* kind, int id)
+{
+    fenclient_add_wiki_lookup_item(fen, target, kind, id);
+}
 
-void fenclient_tab_walk_to_tile(fenclient*, int, int) {}
+void fenclient_tab_walk_to_tile(fenclient* fen, int x, int y)
+{
+    fenclient_walk_to_tile(fen, fen->local_tile_x, fen->local_tile_y, x, y, 0);
+}
