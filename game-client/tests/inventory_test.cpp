@@ -74,6 +74,8 @@ class inventory : public ::testing::Test {
         fen->bank_shown = 0;
         fen->menu_open = 0;
         fen->ui_tab = UI_TAB_INVENTORY;
+        fenclient_draw_inventory_tab(fen, 0);  // open since the last frame
+        fen->ui_tab = UI_TAB_INVENTORY;
     }
     void set_height(int h)
     {
