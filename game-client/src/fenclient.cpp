@@ -38,6 +38,8 @@ void platform_sleep(fenclient*, int milliseconds)
 
 } // namespace
 
+fenclient_extras fenclient_extra_hooks;
+
 fenclient::~fenclient()
 {
     if (packet_stream) {

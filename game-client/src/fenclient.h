@@ -87,6 +87,16 @@ constexpr int FENCLIENT_DEFAULT_PORT = 43594;
 using fenclient_clock_fn = uint32_t (*)(fenclient* fen);          // milliseconds
 using fenclient_sleep_fn = void (*)(fenclient* fen, int milliseconds);
 
+// ---- the optional extras (custom/): hooks they register from the entry ----
+// The core never calls into custom/ itself: it calls these, each only while
+// its option is on; a null hook keeps the plain behaviour.
+struct fenclient_extras {
+    void (*config_loaded)(int members) = nullptr;           // item names after loading
+    int (*npc_type)(int type, int server_index) = nullptr;  // the look of a new NPC
+    int (*ground_item_colour)(int item_id) = nullptr;       // label colour, 0 none
+};
+extern fenclient_extras fenclient_extra_hooks;
+
 // An unpacked archive read whole into memory.
 struct fenclient_archive {
     std::unique_ptr<uint8_t[]> data;

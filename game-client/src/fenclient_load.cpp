@@ -206,6 +206,8 @@ void fenclient_load_config(fenclient* fen)
     const fenclient_archive archive = fenclient_read_archive(fen, name, "Configuration", 10);
     if (game_data_load(archive.data.get(), archive.length, fen->options->members, fen->options->version_config) != 0)
         bad_data(name);
+    if (fen->options->rename_herblaw_items && fenclient_extra_hooks.config_loaded)
+        fenclient_extra_hooks.config_loaded(fen->options->members);
     engine_host& h = fen->host;
     h.items = game_data.items.data();
     h.item_count = game_data.item_count;

@@ -144,11 +144,11 @@ int u16(uint16_t v)
     return v;
 }
 
-// The colour of a ground item's name label; 0 gives no label. Items get
-// labels once the valuable-item colours exist; until then none does.
-int label_colour(int)
+// The colour of a ground item's name label; 0 gives no label (no label
+// table registered: no item gets one).
+int label_colour(int item_id)
 {
-    return 0;
+    return fenclient_extra_hooks.ground_item_colour ? fenclient_extra_hooks.ground_item_colour(item_id) : 0;
 }
 
 int compare_labels(const void* a, const void* b)

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "fenclient.h"
+#include "options.h"
 
 namespace {
 
@@ -148,6 +149,8 @@ game_character* fenclient_add_npc(fenclient* fen, int index, int x, int y, int d
     if (!c) {
         return nullptr;
     }
+    if (fen->options && fen->options->diversify_npcs && fenclient_extra_hooks.npc_type)
+        type = fenclient_extra_hooks.npc_type(type, index);
     place(c, fen->known_npcs_prev, fen->known_npc_count_prev, index, x, y, direction);
     c->npc_type = static_cast<int16_t>(type);
     fen->known_npcs[fen->known_npc_count++] = c;
