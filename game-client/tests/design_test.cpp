@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -17,11 +18,14 @@
 #include "game_data.h"
 #include "golden.h"
 #include "opcodes.h"
+#include "options.h"
 #include "packet_stream.h"
 #include "panel.h"
 #include "sample_world.h"
 #include "surface.h"
 #include "ui/design.h"
+#include "ui/menu.h"
+#include "ui/tabs.h"
 
 namespace {
 
@@ -291,10 +295,32 @@ std::vector<int> stored_looks(const std::filesystem::path& db, const char* name)
     return looks;
 }
 
+// Whether the stored inventory holds the item worn in that slot.
+bool stored_worn(const std::filesystem::path& db, const char* name, int slot, int item)
+{
+    bool worn = false;
+    sqlite3* conn = nullptr;
+    if (sqlite3_open(db.c_str(), &conn) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const char* sql = "SELECT i.item_id, i.is_worn FROM players_inventory i JOIN players p ON p.id = i.player_id "
+                          "WHERE lower(p.username) = lower(?) AND i.slot = ?";
+        if (sqlite3_prepare_v2(conn, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, name, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(st, 2, slot);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                worn = sqlite3_column_int(st, 0) == item && sqlite3_column_int(st, 1) == 1;
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close(conn);
+    return worn;
+}
+
 // A new character on the real server: the design screen comes first, the
-// arrows and Accept go through the update step, the server takes the looks
-// and keeps them past the logout.
-TEST(design_e2e, a_new_characters_design_is_stored_by_the_server)
+// arrows and Accept go through the update step and the server takes the
+// looks; the starter axe is wielded from the inventory tab's menu and the
+// Options tab logs out; the server keeps the looks and the worn axe.
+TEST(design_e2e, a_new_character_designs_wields_and_logs_out_from_the_tab)
 {
     sample_server server;
     std::string error;
@@ -332,7 +358,44 @@ TEST(design_e2e, a_new_characters_design_is_stored_by_the_server)
     press(ACCEPT.x, ACCEPT.y);
     EXPECT_EQ(fen->show_appearance_panel, 0);
     ASSERT_TRUE(steps_until([&] { return fen->inventory_item_count > 0; })) << server.output();
-    fenclient_request_logout(fen);
+
+    // one frame of the interface layer with the mouse at (x, y)
+    auto frame = [&](int x, int y, int click) {
+        fen->mouse_x = x;
+        fen->mouse_y = y;
+        fen->last_mouse_click = click;
+        fenclient_draw_ui(fen);
+    };
+    int axe = -1;
+    for (int i = 0; i < fen->inventory_item_count && axe < 0; i++) {
+        const char* n = game_data.items[static_cast<size_t>(fen->inventory_items[i])].name;
+        if (n && strcasecmp(n, "bronze axe") == 0)
+            axe = i;
+    }
+    ASSERT_GE(axe, 0) << "no axe in the starter pack";
+    ASSERT_EQ(fen->inventory_equipped[axe], 0);
+    frame(490, 10, 0);                       // the Inventory icon opens the tab
+    ASSERT_EQ(fen->ui_tab, UI_TAB_INVENTORY);
+    const int ax = 264 + axe % 5 * 49 + 24;
+    const int ay = 36 + axe / 5 * 34 + 17;
+    frame(ax, 20, 0);                        // down into the grid
+    frame(ax, ay, 2);                        // the menu box
+    ASSERT_EQ(fen->menu_open, 1);
+    int row = -1;
+    for (int r = 0; r < fen->menu_count; r++)
+        if (std::strcmp(fen->menu_items[fen->menu_order[r]].action, "Wield") == 0)
+            row = r;
+    ASSERT_GE(row, 0);
+    frame(fen->menu_x + 10, fen->menu_y + MENU_ROW_HEIGHT * (row + 1) + 8, 1);
+    ASSERT_TRUE(steps_until([&] { return fen->inventory_equipped[axe] == 1; })) << server.output();
+
+    // the Options tab's last line logs out
+    frame(330, 10, 0);
+    ASSERT_EQ(fen->ui_tab, UI_TAB_OPTIONS);
+    frame(330, 40, 0);                       // down past the other icons
+    // "Click here to logout": baseline 301 on a members world, 286 on a free one
+    frame(400, fen->options->members ? 297 : 282, 1);
+    EXPECT_GT(fen->logout_timeout, 0);
     ASSERT_TRUE(steps_until([&] { return fen->logged_in == 0; })) << server.output();
     // the save of a leaving player may come a tick later
     std::vector<int> looks;
@@ -344,6 +407,7 @@ TEST(design_e2e, a_new_characters_design_is_stored_by_the_server)
     }
     // the server keeps animation numbers + 1
     EXPECT_EQ(looks, (std::vector<int>{2, 6, 5, 3, 7, 13, 1})) << server.output();
+    EXPECT_TRUE(stored_worn(server.dir().file("players.sqlite"), "Fresh Looks", axe, fen->inventory_items[axe]));
 }
 
 } // namespace
