@@ -119,13 +119,20 @@ TEST(WindowIngame, TheVillageAppearsAroundThePlayer)
     sample_server server;
     std::string error;
     ASSERT_TRUE(server.start(DHC_SOURCE_DIR, DHC_BINARY_DIR, DHC_SERVER_BIN, &error)) << error;
-    {
-        // the first login shows the design screen: accepted here, once
+    // the first login shows the design screen: accepted here, until a login
+    // of the name comes without it
+    bool designed = false;
+    for (int attempt = 0; attempt < 3 && !designed; ++attempt) {
         play_client first(server.key(), play_definitions(DHC_SOURCE_DIR));
         ASSERT_EQ(first.log_in(server.port(), NAME, PASSWORD), 0) << server.output();
-        ASSERT_TRUE(first.accept_design());
+        designed = !first.wait([&first] { return first.design_open; }, 2500);
+        if (!designed) {
+            ASSERT_TRUE(first.accept_design());
+            first.wait([] { return false; }, 1000);      // the server's tick takes it in
+        }
         ASSERT_TRUE(first.log_out());
     }
+    ASSERT_TRUE(designed) << server.output();
     const fs::path archives = client_game_archives(&error);
     ASSERT_FALSE(archives.empty()) << error;
     const fs::path dir = server.dir().path() / "client";
@@ -166,12 +173,14 @@ TEST(WindowIngame, TheVillageAppearsAroundThePlayer)
     ASSERT_TRUE(screenshot(window, dir / "shot.png", &pixels, &w, &h));
     ASSERT_EQ(w, 512);
     ASSERT_EQ(h, 346);
-    // the tab icons and the world (villagers may walk about in it); the chat
-    // strip below comes with the chat
+    // the tab icons, the world (villagers may walk about in it) and the
+    // message tab strip along the bottom
     const std::vector<uint32_t> tabs = region(pixels, w, 310, 0, 512, 36);
     EXPECT_TRUE(near_golden("window_ingame_tabs", tabs.data(), 202, 36, 8, 99));
     const std::vector<uint32_t> world = region(pixels, w, 0, 40, 512, 330);
     EXPECT_TRUE(near_golden("window_ingame_world", world.data(), 512, 290, 24, 90));
+    const std::vector<uint32_t> strip = region(pixels, w, 0, 334, 512, 346);
+    EXPECT_TRUE(near_golden("window_ingame_strip", strip.data(), 512, 12, 8, 99));
 }
 
 } // namespace
