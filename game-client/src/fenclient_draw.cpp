@@ -14,6 +14,7 @@
 #include "surface.h"
 #include "ui/bank.h"
 #include "ui/chat.h"
+#include "ui/sleep.h"
 #include "ui/combat_style.h"
 #include "ui/design.h"
 #include "ui/dialogs.h"
@@ -296,8 +297,10 @@ void fenclient_draw_game(fenclient* fen)
             fenclient_draw_appearance_panel(fen);
             return;
         }
-        if (fen->is_sleeping)
+        if (fen->is_sleeping) {
+            fenclient_draw_sleep(fen);
             return;
+        }
         if (!fen->world->draw_enabled)
             return;
         place_roofs(fen);                     // before the sprites: roofs go to the end of the list

@@ -12,6 +12,7 @@
 #include "ui/chat.h"
 #include "ui/design.h"
 #include "ui/dialogs.h"
+#include "ui/sleep.h"
 #include "world.h"
 
 namespace {
@@ -280,8 +281,10 @@ void fenclient_update_game(fenclient* fen)
         fen->sleep_marker_sent = 0;
         fen->rotate_match_ticks = 0;
     }
-    if (fen->is_sleeping)
-        return;                              // the sleep screen takes the tick
+    if (fen->is_sleeping) {
+        fenclient_handle_sleep_input(fen);   // the sleep screen takes the tick
+        return;
+    }
     fenclient_handle_message_tabs_input(fen);
     if (!fen->logged_in)
         return;                              // a typed command logged us out
