@@ -238,6 +238,16 @@ void draw_logging_out(fenclient* fen)
     surface_draw_string_centre(s, "Logging out...", cx, s->height / 2, 5, 0xFFFFFF);
 }
 
+// The right-click menu over a window: its box while open, else this
+// frame's entries finished.
+void window_menu(fenclient* fen)
+{
+    if (fen->menu_open)
+        fenclient_draw_right_click_menu(fen);
+    else
+        fenclient_create_top_menu(fen);
+}
+
 } // namespace
 
 void fenclient_add_scene_sprites(fenclient* fen)
@@ -370,19 +380,22 @@ void fenclient_draw_ui(fenclient* fen)
         fenclient_draw_wilderness_warning(fen);
     } else if (fen->bank_shown && fen->combat_timeout == 0) {
         fenclient_draw_bank(fen);
-        // with the option bank_menus, the right-click menu follows here
+        if (o->bank_menus)
+            window_menu(fen);
     } else if (!fen->bank_shown && fen->shop_shown && fen->combat_timeout == 0) {
         fenclient_draw_shop(fen);
     } else if (fen->trade_confirm_shown) {
         fenclient_draw_trade_confirm(fen);
     } else if (fen->trade_shown) {
         fenclient_draw_trade(fen);
-        // with the option transaction_menus, the right-click menu follows here
+        if (o->transaction_menus)
+            window_menu(fen);
     } else if (fen->duel_confirm_shown) {
         fenclient_draw_duel_confirm(fen);
     } else if (fen->duel_shown) {
         fenclient_draw_duel(fen);
-        // with the option transaction_menus, the right-click menu follows here
+        if (o->transaction_menus)
+            window_menu(fen);
     } else if (fen->social_input != 0) {
         fenclient_draw_social_input(fen);
     } else {

@@ -350,6 +350,60 @@ TEST_F(choose, local_actions_walk_select_examine_turn_and_cancel)
     EXPECT_TRUE(c.sent().empty());
 }
 
+TEST_F(choose, bank_and_offer_entries_move_their_amount_or_ask_for_one)
+{
+    fen->inventory_item_count = 1;
+    fen->inventory_items[0] = 1;
+    fen->inventory_amounts[0] = 50;
+    struct row {
+        int type, amount, trade;
+        int opcode;                 // of the message sent, 0 none
+        int bank_mode, offer_mode;  // of the amount entry opened, -1 none
+    };
+    const row rows[] = {
+        {MENU_BANK_WITHDRAW, 10, 0, OP_CLI_BANK_WITHDRAW, -1, -1},
+        {MENU_BANK_DEPOSIT, 10, 0, OP_CLI_BANK_DEPOSIT, -1, -1},
+        {MENU_OFFER, 1, 1, OP_CLI_TRADE_UPDATE, -1, -1},
+        {MENU_OFFER, 1, 0, OP_CLI_DUEL_OFFER, -1, -1},
+        {MENU_BANK_WITHDRAW, -500, 0, 0, 1, -1},
+        {MENU_BANK_DEPOSIT, -50, 0, 0, 2, -1},
+        {MENU_OFFER, -50, 1, 0, -1, 0},
+        {MENU_OFFER_REMOVE, -50, 1, 0, -1, 1},
+    };
+    for (const row& r : rows) {
+        fen->offer_x_shown = 0;
+        fen->bank_offer_x_mode = -1;
+        fen->transaction_offer_x_mode = -1;
+        fen->trade_shown = static_cast<uint8_t>(r.trade);
+        fen->duel_shown = static_cast<uint8_t>(!r.trade);
+        menu_item m;
+        m.type = r.type;
+        m.index = 1;
+        m.amount = r.amount;
+        fen->menu_count = 1;
+        fen->menu_items[0] = m;
+        fenclient_menu_item_click(fen, 0);
+        const std::vector<bytes> got = c.sent();
+        if (r.opcode) {
+            ASSERT_EQ(got.size(), 1u) << r.type << " " << r.amount;
+            EXPECT_EQ(got[0][0], r.opcode) << r.type;
+            if (r.opcode == OP_CLI_BANK_WITHDRAW || r.opcode == OP_CLI_BANK_DEPOSIT) {
+                ASSERT_GE(got[0].size(), 5u);
+                EXPECT_EQ(bytes(got[0].begin() + 1, got[0].begin() + 5), (bytes{0, 1, 0, 10})) << r.type;
+            }
+            EXPECT_EQ(fen->offer_x_shown, 0);
+        } else {
+            EXPECT_TRUE(got.empty()) << r.type;
+            EXPECT_EQ(fen->offer_x_shown, 1) << r.type;
+            EXPECT_EQ(fen->offer_x_item, 1);
+            EXPECT_EQ(fen->offer_x_max, -r.amount);
+            EXPECT_EQ(fen->offer_x_amount, 0);
+            EXPECT_EQ(fen->bank_offer_x_mode, r.bank_mode) << r.type;
+            EXPECT_EQ(fen->transaction_offer_x_mode, r.offer_mode) << r.type;
+        }
+    }
+}
+
 TEST_F(choose, the_browser_gets_the_url_as_one_argument)
 {
     struct row {

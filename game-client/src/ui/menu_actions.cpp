@@ -14,7 +14,9 @@
 #include "opcodes.h"
 #include "options.h"
 #include "packet_stream.h"
+#include "ui/bank.h"
 #include "ui/menu.h"
+#include "ui/transaction.h"
 #include "utility.h"
 
 extern char** environ;
@@ -120,6 +122,35 @@ void examine_item(fenclient* fen, int id)
         fenclient_format_number(fen, carried, amount, sizeof amount);
         cut(line, sizeof line, "Total %s in inventory: %s", item_name(id), amount);
         fenclient_show_message(fen, line, 3);
+    }
+}
+
+// A bank or offer entry: its amount moves at once, or a negative amount
+// asks for one of at most its size.
+void transfer(fenclient* fen, const menu_item& m)
+{
+    const int id = m.index;
+    if (m.amount < 0) {
+        fen->offer_x_item = id;
+        fen->offer_x_max = -m.amount;
+        fen->offer_x_amount = 0;
+        fen->offer_x_shown = 1;
+        if (m.type == MENU_BANK_WITHDRAW || m.type == MENU_BANK_DEPOSIT)
+            fen->bank_offer_x_mode = m.type == MENU_BANK_WITHDRAW ? 1 : 2;
+        else
+            fen->transaction_offer_x_mode = m.type == MENU_OFFER ? 0 : 1;
+        return;
+    }
+    switch (m.type) {
+    case MENU_BANK_WITHDRAW: fenclient_send_bank_transfer(fen, id, m.amount, OP_CLI_BANK_WITHDRAW); break;
+    case MENU_BANK_DEPOSIT: fenclient_send_bank_transfer(fen, id, m.amount, OP_CLI_BANK_DEPOSIT); break;
+    case MENU_OFFER:
+        fenclient_transaction_add_item(fen, fen->trade_shown ? OP_CLI_TRADE_UPDATE : OP_CLI_DUEL_OFFER, id, m.amount);
+        break;
+    default:
+        fenclient_transaction_remove_item(fen, fen->trade_shown ? OP_CLI_TRADE_UPDATE : OP_CLI_DUEL_OFFER, id,
+                                          m.amount);
+        break;
     }
 }
 
@@ -274,6 +305,12 @@ void fenclient_menu_item_click(fenclient* fen, int index)
         fenclient_walk_to_object(fen, x, y, idx, param);
         message(fen, m.type == MENU_OBJECT_COMMAND1 ? OP_CLI_LOC_OP1 : OP_CLI_LOC_OP2).u16(ax).u16(ay).end();
         break;
+    case MENU_BANK_WITHDRAW:
+    case MENU_BANK_DEPOSIT:
+    case MENU_OFFER:
+    case MENU_OFFER_REMOVE:
+        transfer(fen, m);
+        break;
     case MENU_INVENTORY_CAST:
         message(fen, OP_CLI_INV_CAST).u16(idx).u16(param).end();
         fen->selected_spell = -1;
@@ -395,6 +432,6 @@ void fenclient_menu_item_click(fenclient* fen, int index)
         fen->wiki_mode = 0;
         break;
     default:
-        break;                                 // bank and offer entries: their windows do them
+        break;
     }
 }
