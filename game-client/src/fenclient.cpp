@@ -75,6 +75,7 @@ fenclient::~fenclient()
     }
     delete surface;
     delete[] quest_complete;
+    std::free(welcome_last_host);   // the welcome box's text of the last address
     delete options;
 }
 
