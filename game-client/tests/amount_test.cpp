@@ -15,19 +15,14 @@
 
 namespace {
 
-class amount : public ::testing::Test {
+class amount : public shared_session<amount> {
   protected:
-    static void SetUpTestSuite() { session_ = new client_session; }
-    static void TearDownTestSuite()
-    {
-        delete session_;
-        session_ = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(session_->fen, nullptr) << session_->game.error;
-        fen = session_->fen;
-        session_->relog();
+        shared_session::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         open_box();
     }
     void TearDown() override { fen->offer_x_shown = 0; }
@@ -47,12 +42,7 @@ class amount : public ::testing::Test {
             fenclient_key_pressed(fen, c, c);
     }
     void enter() { fenclient_key_pressed(fen, 13, 13); }
-
-    static client_session* session_;
-    fenclient* fen = nullptr;
 };
-
-client_session* amount::session_ = nullptr;
 
 TEST_F(amount, the_entries_of_one_item_follow_what_is_available)
 {

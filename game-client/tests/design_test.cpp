@@ -49,20 +49,14 @@ constexpr int BODY1 = 2 | 4;
 constexpr int BODY2 = 2 | 8;
 constexpr int BODY12 = 2 | 4 | 8;
 
-class design : public ::testing::Test {
+class design : public shared_session<design> {
   protected:
-    static void SetUpTestSuite() { session_ = new client_session; }
-    static void TearDownTestSuite()
-    {
-        delete session_;
-        session_ = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_NE(session_->fen, nullptr) << session_->game.error;
-        fen = session_->fen;
-        session_->relog();
+        shared_session::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         saved_ = game_data.animations;
         saved_count_ = game_data.animation_count;
         fen->appearance_type = 1;
@@ -105,13 +99,10 @@ class design : public ::testing::Test {
         game_data.animation_count = static_cast<int>(kinds.size());
     }
 
-    static client_session* session_;
-    fenclient* fen = nullptr;
     std::vector<animation_definition> saved_;
     int saved_count_ = 0;
 };
 
-client_session* design::session_ = nullptr;
 
 TEST_F(design, head_and_gender_step_through_parts_of_the_type)
 {

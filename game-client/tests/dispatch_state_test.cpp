@@ -17,21 +17,16 @@
 
 namespace {
 
-class dispatch_state : public ::testing::Test {
+// one client for the suite (the archives load once); each test starts from a
+// fresh login and sets what it reads
+class dispatch_state : public shared_session<dispatch_state> {
   protected:
-    // one client for the suite (the archives load once); each test starts
-    // from a fresh login and sets what it reads
-    static void SetUpTestSuite() { session_ = new client_session; }
-    static void TearDownTestSuite()
-    {
-        delete session_;
-        session_ = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(session_->fen, nullptr) << session_->game.error;
-        fen = session_->fen;
-        session_->relog();
+        shared_session::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         // the first stacking and the first non-stacking item of the definitions
         for (int i = 0; i < game_data.item_count; i++) {
             if (i == 10) {
@@ -51,13 +46,10 @@ class dispatch_state : public ::testing::Test {
     void deliver(const std::vector<uint8_t>& body) { session_->deliver(body); }
     bool logged(const std::string& text) const { return session_->logged(text); }
 
-    static client_session* session_;
-    fenclient* fen = nullptr;
     int single_ = -1;
     int stack_ = -1;
 };
 
-client_session* dispatch_state::session_ = nullptr;
 
 TEST_F(dispatch_state, inventory_amounts_follow_only_stacking_items)
 {

@@ -119,20 +119,14 @@ int world_unit(int region_tile)
 
 // One client for the whole suite (the archives load once); every test starts
 // from a fresh login and the local player placed at the crossroads.
-class dispatch_view : public ::testing::Test {
+class dispatch_view : public shared_session<dispatch_view> {
   protected:
-    static void SetUpTestSuite() { session_ = new client_session; }
-    static void TearDownTestSuite()
-    {
-        delete session_;
-        session_ = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_NE(session_->fen, nullptr) << session_->game.error;
-        fen = session_->fen;
-        session_->relog();
+        shared_session::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         deliver(world_info(ME));
         deliver(player_movement(START_X, START_Y, 0, {}, {}));
         ASSERT_NE(fen->local_player, nullptr);
@@ -143,12 +137,7 @@ class dispatch_view : public ::testing::Test {
     game_character* player(int index) { return fen->server_players[index]; }
     int here_x() const { return fen->local_tile_x; }
     int here_y() const { return fen->local_tile_y; }
-
-    static client_session* session_;
-    fenclient* fen = nullptr;
 };
-
-client_session* dispatch_view::session_ = nullptr;
 
 TEST_F(dispatch_view, world_info_sets_the_offsets_and_a_bad_index_is_dropped)
 {

@@ -32,19 +32,14 @@ int item_named(const char* name)
     return -1;
 }
 
-class inventory : public ::testing::Test {
+class inventory : public shared_session<inventory> {
   protected:
-    static void SetUpTestSuite() { session_ = new client_session; }
-    static void TearDownTestSuite()
-    {
-        delete session_;
-        session_ = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(session_->fen, nullptr) << session_->game.error;
-        fen = session_->fen;
-        session_->relog();
+        shared_session::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         sword = item_named("bronze short sword");
         coins = item_named("coins");
         runes = item_named("fire rune");
@@ -83,8 +78,6 @@ class inventory : public ::testing::Test {
         surface_reset_bounds(fen->surface);
     }
 
-    static client_session* session_;
-    fenclient* fen = nullptr;
     // The entries one frame adds with the mouse at (x, y), Cancel left out.
     std::vector<menu_item> hover(int x, int y)
     {
@@ -129,7 +122,6 @@ class inventory : public ::testing::Test {
     int sword = -1, coins = -1, runes = -1, bread = -1, hat = -1;
 };
 
-client_session* inventory::session_ = nullptr;
 
 TEST_F(inventory, the_grid_takes_its_shape_from_the_height)
 {

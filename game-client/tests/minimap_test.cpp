@@ -20,19 +20,14 @@ namespace {
 
 constexpr int CENTRE = 48 * 128 + 64;         // world units of region tile 48's centre
 
-class minimap : public ::testing::Test {
+class minimap : public shared_session<minimap> {
   protected:
-    static void SetUpTestSuite() { session_ = new client_session; }
-    static void TearDownTestSuite()
-    {
-        delete session_;
-        session_ = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(session_->fen, nullptr) << session_->game.error;
-        fen = session_->fen;
-        session_->relog();
+        shared_session::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_NE(fen->local_player, nullptr);
         fen->local_player->world_x = CENTRE;
         fen->local_player->world_y = CENTRE;
@@ -44,12 +39,7 @@ class minimap : public ::testing::Test {
         fenclient_draw_minimap_tab(fen, 0);   // open since the last frame
     }
     void TearDown() override { fen->options->compass_menu = 0; }
-
-    static client_session* session_;
-    fenclient* fen = nullptr;
 };
-
-client_session* minimap::session_ = nullptr;
 
 TEST_F(minimap, a_click_names_the_tile_under_it_as_the_camera_turns)
 {

@@ -20,19 +20,14 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-class options_tab : public ::testing::Test {
+class options_tab : public shared_session<options_tab> {
   protected:
-    static void SetUpTestSuite() { session_ = new client_session; }
-    static void TearDownTestSuite()
-    {
-        delete session_;
-        session_ = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(session_->fen, nullptr) << session_->game.error;
-        fen = session_->fen;
-        session_->relog();
+        shared_session::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         fen->ui_tab = UI_TAB_OPTIONS;
         members_ = fen->options->members;
         lowmem_ = fen->options->lowmem;
@@ -63,14 +58,11 @@ class options_tab : public ::testing::Test {
         return session_->sent();
     }
 
-    static client_session* session_;
-    fenclient* fen = nullptr;
     int members_ = 0;
     int lowmem_ = 0;
     int height_ = 0;
 };
 
-client_session* options_tab::session_ = nullptr;
 
 TEST_F(options_tab, each_line_toggles_its_setting_and_tells_the_server)
 {

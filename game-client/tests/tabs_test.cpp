@@ -17,19 +17,14 @@
 
 namespace {
 
-class tabs : public ::testing::Test {
+class tabs : public shared_session<tabs> {
   protected:
-    static void SetUpTestSuite() { session_ = new client_session; }
-    static void TearDownTestSuite()
-    {
-        delete session_;
-        session_ = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(session_->fen, nullptr) << session_->game.error;
-        fen = session_->fen;
-        session_->relog();
+        shared_session::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         fen->ui_tab = 0;
     }
 
@@ -41,12 +36,7 @@ class tabs : public ::testing::Test {
         fenclient_draw_ui(fen);
         return fen->ui_tab;
     }
-
-    static client_session* session_;
-    fenclient* fen = nullptr;
 };
-
-client_session* tabs::session_ = nullptr;
 
 TEST_F(tabs, mouse_paths_open_keep_and_close_tabs)
 {

@@ -5,6 +5,8 @@
 // are written.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,4 +59,27 @@ class client_session {
     int server_fd_ = -1;
     engine_host host_;
     std::vector<uint8_t> pending_;
+};
+
+// A test suite sharing one client: the archives load once per suite and
+// every test starts from a fresh login. A suite derives from
+// shared_session<itself>, so each suite has a session of its own.
+template <typename Suite>
+class shared_session : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { session_ = new client_session; }
+    static void TearDownTestSuite()
+    {
+        delete session_;
+        session_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(session_->fen, nullptr) << session_->game.error;
+        fen = session_->fen;
+        session_->relog();
+    }
+
+    inline static client_session* session_ = nullptr;
+    fenclient* fen = nullptr;
 };
