@@ -1,11 +1,13 @@
-// The client's region load and route finder, headless on the engine's test
+// The client's region load, its render and the route finder, headless on the engine's test
 // stub: the sample region around the start tile (one village sector, the
 // rest missing), the login views' region around the hamlet, a dense region of four full sectors of our own, and a walk
 // across the dense region. Each load reports a checksum of the chunk models
 // it built, so a faster build can be shown to build the same models.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -271,6 +273,63 @@ void BM_world_load_region_dense(benchmark::State& state)
     load_region(state, dense(), 2424, 2232);
 }
 BENCHMARK(BM_world_load_region_dense)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// scene_render per frame over a loaded region: a 360-frame orbit about the
+// region's middle at pitch 912 and distance 1100, as the player sees it; the
+// label carries the checksum of the last frame, equal on every run.
+void render_region(benchmark::State& state, bench_world* b, int x, int y)
+{
+    constexpr int FRAMES = 360;
+    b->attach();
+    init_sin_cos_tables();
+    scene_set_bounds(&b->sc, WIDTH, HEIGHT);
+    b->sc.clip_far_3d = 2400;
+    b->sc.clip_far_2d = 2400;
+    b->sc.fog_z_distance = 2300;
+    world_load_region(b->w.get(), x, y, 0);
+    const int centre = 48 * 128;
+    const int ground = -world_get_elevation(b->w.get(), centre, centre);
+    uint32_t sum = 0;
+    double polygons = 0;
+    for (auto _ : state) {
+        utility_srand(7);
+        for (int frame = 0; frame < FRAMES; frame++) {
+            std::fill(b->pixels.begin(), b->pixels.end(), 0);
+            scene_set_camera(&b->sc, centre, ground, centre, 912, frame * 1024 / FRAMES, 0, 1100);
+            scene_render(&b->sc);
+            polygons += b->sc.polygon_count;
+        }
+        sum = 2166136261u;
+        for (uint32_t p : b->pixels) {
+            sum = (sum ^ p) * 16777619u;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * FRAMES,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["polygons"] = benchmark::Counter(polygons, benchmark::Counter::kIsRate);
+    char label[32];
+    std::snprintf(label, sizeof(label), "frame %08x", sum);
+    state.SetLabel(label);
+    std::free(b->sc.scanlines);
+    b->sc.scanlines = nullptr;
+    world_reset(b->w.get(), 1);
+}
+
+void BM_world_render_region_sample(benchmark::State& state)
+{
+    bench_world* b = sample_or_skip(state);
+    if (b != nullptr) {
+        render_region(state, b, START_X, START_Y);
+    }
+}
+BENCHMARK(BM_world_render_region_sample)->Unit(benchmark::kMillisecond);
+
+void BM_world_render_region_dense(benchmark::State& state)
+{
+    render_region(state, dense(), 2424, 2232);
+}
+BENCHMARK(BM_world_render_region_dense)->Unit(benchmark::kMillisecond);
 
 // Corner to corner of the dense region, round its houses.
 void BM_world_find_route(benchmark::State& state)
