@@ -472,6 +472,11 @@ void login_finish_checks(server* s)
     }
 }
 
+int login_read_block(player* p, const uint8_t* block, int n)
+{
+    return read_block_203(p, block, n);
+}
+
 void net_send_login_reply(player* p, int code)
 {
     if (p->sock < 0) {

@@ -70,6 +70,11 @@ int parse_login_protocol110(player* p, const uint8_t* msg, size_t len);
 // a connection whose login has not succeeded. Every refusal marks the player
 // for removal; a refused connection never becomes logged in.
 void login_process(player* p, const uint8_t* msg, size_t len);
+
+// Reads a newer login's opened block (n bytes, or -1 when it did not open):
+// the seeds turn the cipher on, then the name and password go into the
+// player. 0, or -1 with the connection refused.
+int login_read_block(player* p, const uint8_t* block, int n);
 void login_process_register(player* p, const uint8_t* msg, size_t len);
 
 // The tick's login phase: logins whose password check came back from the
