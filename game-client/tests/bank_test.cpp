@@ -10,6 +10,7 @@
 
 #include "opcodes.h"
 #include "ui/bank.h"
+#include "ui/menu.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -368,6 +369,44 @@ TEST_F(bank, a_moved_entry_stays_selected_only_with_maintain_slot)
     frame(ROW_X + 5, WITHDRAW_Y + 5, 1);    // no withdraw row
     frame(ROW_X + 5, DEPOSIT_Y + 5, 1);
     EXPECT_EQ(transfers(OP_CLI_BANK_DEPOSIT, COINS), (std::vector<int>{1}));
+}
+
+} // namespace
+
+namespace {
+
+// The menu entries added this frame as "action|type|index|amount".
+std::vector<std::string> entries(const fenclient* fen)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < fen->menu_count; ++i) {
+        const menu_item& m = fen->menu_items[i];
+        out.push_back(std::string(m.action) + "|" + std::to_string(m.type) + "|" + std::to_string(m.index) + "|" +
+                      std::to_string(m.amount));
+    }
+    return out;
+}
+
+TEST_F(bank, with_bank_menus_a_hovered_cell_offers_its_withdraw_entries)
+{
+    fen->options->bank_menus = 1;
+    open({{COINS, 60}, {sword_, 1}});
+    fen->bank_last_withdraw_x = 7;
+    fen->menu_count = 0;
+    frame(cell_x(0), cell_y(0));
+    const std::string c = std::to_string(COINS);
+    EXPECT_EQ(entries(fen), (std::vector<std::string>{"Withdraw-1|601|" + c + "|1", "Withdraw-5|601|" + c + "|5",
+                                                      "Withdraw-10|601|" + c + "|10", "Withdraw-50|601|" + c + "|50",
+                                                      "Withdraw-7|601|" + c + "|7", "Withdraw-X|601|" + c + "|-60",
+                                                      "Withdraw-All|601|" + c + "|60", "Examine|3600|" + c + "|0"}));
+    // with a menu box open nothing is added and a left click selects nothing
+    fen->menu_open = 1;
+    fen->menu_count = 0;
+    frame(cell_x(1), cell_y(0), 1);
+    EXPECT_EQ(fen->menu_count, 0);
+    EXPECT_EQ(fen->bank_selected_slot, -1);
+    EXPECT_EQ(fen->bank_shown, 1);
+    fen->menu_open = 0;
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 // around (54, 83), Accept at (239..308, 274..295).
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "opcodes.h"
+#include "ui/menu.h"
 #include "ui/transaction.h"
 #include "utility.h"
 #include "windows_fixture.h"
@@ -370,6 +372,52 @@ TEST_F(transaction, confirm_lists_name_amounts_and_an_empty_side)
     const std::vector<uint32_t> want(s->pixels, s->pixels + n);
     EXPECT_EQ(drawn, want);
     EXPECT_NE(std::count(want.begin(), want.end(), 0u), static_cast<long>(n));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> entries(const fenclient* fen)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < fen->menu_count; ++i)
+        out.push_back(std::string(fen->menu_items[i].action) + "|" + std::to_string(fen->menu_items[i].type) + "|" +
+                      std::to_string(fen->menu_items[i].amount));
+    return out;
+}
+
+TEST_F(transaction, with_menus_the_cells_offer_amount_entries_and_clicks_move_nothing)
+{
+    fen->options->transaction_menus = 1;
+    fen->options->offer_x = 0;
+    carry({{COINS, 12}, {sword_, 1}, {sword_, 1}});
+    fen->trade_shown = 1;
+    fen->transaction_own_count = 1;
+    fen->transaction_own_items[0] = sword_;
+    fen->transaction_own_amounts[0] = 1;
+    fen->menu_count = 0;
+    mouse(262, 83, 1);                        // the coins in the inventory
+    fenclient_draw_trade(fen);
+    EXPECT_EQ(entries(fen), (std::vector<std::string>{"Offer-1|603|1", "Offer-5|603|5", "Offer-10|603|10",
+                                                      "Examine|3600|0"}));
+    fen->menu_count = 0;
+    mouse(54, 83, 1);                         // the offered sword: one entry holds it
+    fenclient_draw_trade(fen);
+    EXPECT_EQ(entries(fen), (std::vector<std::string>{"Remove-1|604|1", "Examine|3600|0"}));
+    EXPECT_EQ(offer(), (offer_list{{sword_, 1}}));
+    EXPECT_TRUE(sent().empty());
+
+    // the small layout's partner tab: Examine and Cancel only
+    resize(400, 300);
+    fen->transaction_tab = 1;
+    fen->transaction_partner_count = 1;
+    fen->transaction_partner_items[0] = COINS;
+    fen->transaction_partner_amounts[0] = 3;
+    fen->menu_count = 0;
+    mouse(42 + 15, 85 + 12, 0);
+    fenclient_draw_trade(fen);
+    EXPECT_EQ(entries(fen), (std::vector<std::string>{"Examine|3600|0", "Cancel|4000|0"}));
 }
 
 } // namespace
