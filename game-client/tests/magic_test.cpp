@@ -17,6 +17,7 @@
 #include "panel.h"
 #include "surface.h"
 #include "ui/magic.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -248,13 +249,20 @@ TEST_F(magic_tab, prayer_clicks_switch_and_tell_the_server)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], (std::vector<uint8_t>{OP_CLI_PRAYER_ON, 49}));
 
-    // in wiki lookup mode a click switches nothing
+    // in wiki lookup mode a click switches nothing; the hovered prayer is offered
     fen->wiki_mode = 1;
+    fen->options->wiki_lookup = 1;
     ASSERT_TRUE(rest_on(49));
+    fen->menu_count = 0;
     frame(fen->mouse_x, fen->mouse_y, 1);
     fen->wiki_mode = 0;
+    fen->options->wiki_lookup = 0;
     EXPECT_EQ(fen->prayers_on[49], 1);
     EXPECT_TRUE(session_->sent().empty());
+    ASSERT_EQ(fen->menu_count, 1);
+    EXPECT_EQ(fen->menu_items[0].type, MENU_WIKI);
+    EXPECT_STREQ(fen->menu_items[0].target, "Big blast");
+    EXPECT_STREQ(fen->menu_items[0].extra, "Big blast");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "options.h"
 #include "panel.h"
 #include "surface.h"
+#include "ui/menu.h"
 #include "ui/stats.h"
 
 namespace {
@@ -69,6 +70,7 @@ class stats_tab : public ::testing::Test {
         fen->stats_tab = 0;
         fen->last_mouse_click = 0;
         fen->wiki_mode = 0;
+        o->wiki_lookup = 0;
         set_height(346);
         mouse(0, 0, 0);
     }
@@ -281,6 +283,76 @@ TEST_F(stats_tab, pages_look_as_reviewed)
     draw();
     px = tab_pixels(54 + 24);
     EXPECT_TRUE(golden_match("stats_gear_short", px.data(), 196, 54 + 24));
+}
+
+// The wiki entries one frame offers with the mouse at (x, y), as
+// "target|page".
+std::vector<std::string> wiki_at(fenclient* fen, int x, int y, int interactive = 1)
+{
+    fen->menu_count = 0;
+    fen->mouse_x = x;
+    fen->mouse_y = y;
+    fen->last_mouse_click = 0;
+    surface_clear(fen->surface);
+    fenclient_draw_stats_tab(fen, interactive);
+    std::vector<std::string> out;
+    for (int i = 0; i < fen->menu_count; ++i)
+        if (fen->menu_items[i].type == MENU_WIKI)
+            out.push_back(std::string(fen->menu_items[i].target) + "|" + fen->menu_items[i].extra);
+    return out;
+}
+
+TEST_F(stats_tab, wiki_entries_of_the_labels_under_the_mouse)
+{
+    fen->options->wiki_lookup = 1;
+    fen->wiki_mode = 1;
+    using list = std::vector<std::string>;
+    struct {
+        int height;
+        int max_skills;
+        int x, y;
+        list entries;
+    } const cases[] = {
+        {346, 16, 313 + 100, 40, {"Quests|Quests"}},
+        {322, 16, 313 + 70, 40, {"Gear|Equipment"}},
+        {346, 16, 313 + 20, 70, {"Skills|Skills"}},
+        {346, 16, 313 + 20, 85 + 13 * 2 - 3, {"Strength|Strength"}},
+        {346, 18, 313 + 20, 85 + 13 * 8 - 3, {"Woodcutting|Woodcutting"}},   // drawn "Woodcut"
+        {346, 16, 313 + 97, 172, {"Quest Points|Quest Points"}},
+        {346, 16, 313 + 50, 195, {"Equipment Status|Equipment"}},
+        {346, 16, 313 + 50, 202, {"Equipment Status|Equipment", "Armour|Armour"}},   // a shared edge
+        {346, 16, 313 + 30, 210, {"Armour|Armour"}},
+        {346, 16, 313 + 150, 210, {"Magic|Magic"}},
+        {346, 16, 313 + 150, 236, {}},                                   // no right-hand third row
+        {346, 16, 313 + 30, 260, {"Experience|Experience"}},
+        {346, 16, 313 + 30, 280, {"Combat level|Combat level"}},
+        {322, 16, 313 + 100, 165, {"Quest Points|Quest Points"}},
+        {322, 16, 313 + 100, 157, {}},                                   // under the right rows' bands
+    };
+    for (const auto& c : cases) {
+        set_height(c.height);
+        fen->options->max_skills = c.max_skills;
+        fen->stats_tab = 0;
+        EXPECT_EQ(wiki_at(fen, c.x, c.y), c.entries) << c.x << "," << c.y;
+    }
+    // nothing without interaction, and a click in wiki mode turns no page
+    set_height(346);
+    EXPECT_TRUE(wiki_at(fen, 313 + 100, 40, 0).empty());
+    fen->last_mouse_click = 1;
+    fenclient_draw_stats_tab(fen, 1);
+    EXPECT_EQ(fen->stats_tab, 0);
+
+    // a members quest looks up its bare name
+    fen->options->max_quests = 50;
+    fen->stats_tab = 1;
+    fen->panel_quests->list_scroll[static_cast<size_t>(fen->control_quest_list)] = 12;
+    list got;
+    for (int y = 73; y < 290 && got.empty(); ++y) {
+        wiki_at(fen, 313 + 40, y);
+        if (panel_get_list_hover(fen->panel_quests, fen->control_quest_list) == 20)
+            got = wiki_at(fen, 313 + 40, y);
+    }
+    EXPECT_EQ(got, list{"Hero's quest (members)|Hero's quest"});
 }
 
 } // namespace

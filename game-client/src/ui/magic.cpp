@@ -11,6 +11,7 @@
 #include "panel.h"
 #include "platform.h"
 #include "surface.h"
+#include "ui/menu.h"
 #include "ui/tabs.h"
 
 namespace {
@@ -30,60 +31,15 @@ constexpr int BLACK = 0;
 
 const char* const PAGES[] = {"Magic", "Prayers"};
 
-// Worn staves that stand for an elemental rune, by rune.
-struct rune_staff {
-    int rune = 0;
-    int staves[3] = {};
-};
-constexpr rune_staff RUNE_STAVES[] = {
-    {31, {197, 615, 682}},
-    {32, {102, 616, 683}},
-    {33, {101, 617, 684}},
-    {34, {103, 618, 685}},
-};
-
-// The amount of an item carried: one per slot for unstacking items.
-int carried(const fenclient* fen, int item_id)
-{
-    const bool single = item_id >= 0 && item_id < game_data.item_count &&
-                        game_data.items[static_cast<size_t>(item_id)].not_stackable == 1;
-    int count = 0;
-    for (int i = 0; i < fen->inventory_item_count && i < FENCLIENT_MAX_INVENTORY; ++i)
-        if (fen->inventory_items[i] == item_id)
-            count += single ? 1 : fen->inventory_amounts[i];
-    return count;
-}
-
-bool wears(const fenclient* fen, int item_id)
-{
-    for (int i = 0; i < fen->inventory_item_count && i < FENCLIENT_MAX_INVENTORY; ++i)
-        if (fen->inventory_items[i] == item_id && fen->inventory_equipped[i])
-            return true;
-    return false;
-}
-
-// Enough of a rune carried, or a staff worn that stands for it.
-bool has_runes(const fenclient* fen, int item_id, int count)
-{
-    if (carried(fen, item_id) >= count)
-        return true;
-    for (const rune_staff& r : RUNE_STAVES)
-        if (r.rune == item_id)
-            for (int staff : r.staves)
-                if (wears(fen, staff))
-                    return true;
-    return false;
-}
-
 int rune_count(const spell_definition& spell)
 {
     return spell.rune_count < SPELL_MAX_RUNES ? spell.rune_count : SPELL_MAX_RUNES;
 }
 
-bool has_all_runes(const fenclient* fen, const spell_definition& spell)
+bool has_all_runes(fenclient* fen, const spell_definition& spell)
 {
     for (int k = 0; k < rune_count(spell); ++k)
-        if (!has_runes(fen, spell.runes[k].item_id, spell.runes[k].amount))
+        if (!fenclient_has_runes(fen, spell.runes[k].item_id, spell.runes[k].amount))
             return false;
     return true;
 }
@@ -146,8 +102,8 @@ void draw_spell_details(fenclient* fen, int x, int b, int hovered)
             surface_draw_sprite(s, rx, b + 60,
                                 fen->sprite_item + game_data.items[rune.item_id].sprite);
         surface_draw_stringf(s, rx, b + 72, 1, WHITE, "%s%d/%d",
-                             has_runes(fen, rune.item_id, rune.amount) ? "@gre@" : "@red@",
-                             carried(fen, rune.item_id), rune.amount);
+                             fenclient_has_runes(fen, rune.item_id, rune.amount) ? "@gre@" : "@red@",
+                             fenclient_get_inventory_count(fen, rune.item_id), rune.amount);
     }
 }
 
@@ -290,7 +246,7 @@ void fenclient_draw_magic_tab(fenclient* fen, int handle_input)
         else if (fen->magic_tab == 1 && hovered >= 0 && hovered < game_data.prayer_count)
             name = game_data.prayers[static_cast<size_t>(hovered)].name;
         if (name)
-            fenclient_tab_wiki_entry(fen, name, name);
+            fenclient_add_wiki_menu_item(fen, name, name);
         return;
     }
     handle_mouse(fen, x, hovered);

@@ -10,6 +10,7 @@
 #include "options.h"
 #include "panel.h"
 #include "surface.h"
+#include "ui/menu.h"
 #include "ui/tabs.h"
 #include "utility.h"
 
@@ -66,17 +67,10 @@ constexpr int RED = 0xFF0000;
 const char* const TALL_TABS[] = {"Skills", "Quests"};
 const char* const SHORT_TABS[] = {"Skills", "Gear", "Quests"};
 
-void format_number(const fenclient* fen, int value, char* out, size_t size)
-{
-    if (fen->options->number_commas)
-        format_number_commas(value, out, size);
-    else
-        std::snprintf(out, size, "%d", value);
-}
 
 void wiki(fenclient* fen, const char* target, const char* page)
 {
-    fenclient_tab_wiki_entry(fen, target, page);
+    fenclient_add_wiki_menu_item(fen, target, page);
 }
 
 bool within(int v, int low, int high)
@@ -176,14 +170,14 @@ void draw_lower_lines(fenclient* fen, const stats_layout& l, int first, int hove
         y += step;
     }
     char text[24];
-    format_number(fen, stats_skill_total(fen), text, sizeof text);
+    fenclient_format_number(fen, stats_skill_total(fen), text, static_cast<int>(sizeof text));
     surface_draw_stringf(s, x, y, 1, WHITE, "Skill total: %s", text);
     y += step;
     if (fen->options->total_experience) {
         int64_t sum = 0;
         for (int i = 0; i < 2 * l.rows; ++i)
             sum += fen->skill_experience[i];
-        format_number(fen, static_cast<int>(sum / 4), text, sizeof text);
+        fenclient_format_number(fen, static_cast<int>(sum / 4), text, static_cast<int>(sizeof text));
         surface_draw_stringf(s, x, y, 1, WHITE, "Total xp: %s", text);
         y += step;
     }
@@ -345,9 +339,9 @@ int32_t stats_next_level_experience(int32_t experience)
 
 void stats_experience_text_of(fenclient* fen, int experience, stats_experience_text* out)
 {
-    format_number(fen, experience / 4, out->total, sizeof out->total);
+    fenclient_format_number(fen, experience / 4, out->total, static_cast<int>(sizeof out->total));
     const int32_t next = stats_next_level_experience(experience);
-    format_number(fen, next / 4, out->next, sizeof out->next);
+    fenclient_format_number(fen, next / 4, out->next, static_cast<int>(sizeof out->next));
     if (experience >= experience_table[STATS_LEVELS - 1]) {
         // past the last entry nothing remains to show
         std::snprintf(out->remaining, sizeof out->remaining, "0");
@@ -355,7 +349,7 @@ void stats_experience_text_of(fenclient* fen, int experience, stats_experience_t
         return;
     }
     const int32_t rest = next - experience;
-    format_number(fen, rest / 4, out->remaining, sizeof out->remaining);
+    fenclient_format_number(fen, rest / 4, out->remaining, static_cast<int>(sizeof out->remaining));
     char quarter[8];
     std::snprintf(quarter, sizeof quarter, "%.2f", (rest % 4) * 0.25);
     std::snprintf(out->fraction, sizeof out->fraction, "%s", quarter + 1);

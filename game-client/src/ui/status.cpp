@@ -21,13 +21,6 @@ constexpr int WHITE = 0xFFFFFF;
 constexpr int CHANGED_FIRST_Y = 48;
 constexpr int CHANGED_STEP = 14;
 
-void format_number(const fenclient* fen, int value, char* out, size_t size)
-{
-    if (fen->options->number_commas)
-        format_number_commas(value, out, size);
-    else
-        std::snprintf(out, size, "%d", value);
-}
 
 void draw_fatigue(fenclient* fen, int x, int y, int w)
 {
@@ -75,7 +68,7 @@ void status_drop_text(fenclient* fen, int i, char* out, size_t size)
 {
     const int amount = fen->experience_drop_amount[i];
     char whole[24];
-    format_number(fen, amount / 4, whole, sizeof whole);
+    fenclient_format_number(fen, amount / 4, whole, static_cast<int>(sizeof whole));
     char quarter[8];
     std::snprintf(quarter, sizeof quarter, "%.2f", (amount % 4) * 0.25);
     std::snprintf(out, size, "%s%s %s XP", whole, quarter + 1, skill_names[fen->experience_drop_skill[i]]);
