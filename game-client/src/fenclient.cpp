@@ -76,6 +76,12 @@ fenclient::~fenclient()
     delete surface;
     delete[] quest_complete;
     std::free(welcome_last_host);   // the welcome box's text of the last address
+    for (panel* p : additional_options) {
+        if (p) {
+            panel_destroy(p);
+            delete p;
+        }
+    }
     delete options;
 }
 

@@ -97,6 +97,16 @@ struct fenclient_extras {
 };
 extern fenclient_extras fenclient_extra_hooks;
 
+// ---- the Additional options window's bindings (ui/additional_options) ----
+constexpr int OPTION_BINDING_CONTROLS = 50;         // controls a tab holds
+constexpr int OPTION_KIND_NONE = -1;                // a label
+constexpr int OPTION_KIND_NUMBER = 1;               // a number input
+constexpr int OPTION_KIND_CHECKBOX = 2;
+struct option_binding {
+    int32_t* option_fields[OPTION_BINDING_CONTROLS] = {};   // per control, the options field
+    int8_t kinds[OPTION_BINDING_CONTROLS] = {};             // per control, OPTION_KIND_*
+};
+
 // An unpacked archive read whole into memory.
 struct fenclient_archive {
     std::unique_ptr<uint8_t[]> data;
@@ -513,6 +523,7 @@ struct fenclient {
     uint8_t show_additional_options = 0;
     int additional_options_tab = 0;
     panel* additional_options[4] = {};
+    option_binding additional_option_bindings[4] = {};   // the tabs' controls (ui/additional_options)
     uint8_t social_input_open = 0;             // a friends or ignore input box is open
     // the experience drops (ui/status)
     int experience_drop_count = 0;             // drops in use, 0..100

@@ -17,6 +17,7 @@
 #include "ui/sleep.h"
 #include "ui/combat_style.h"
 #include "ui/design.h"
+#include "ui/additional_options.h"
 #include "ui/dialogs.h"
 #include "ui/menu.h"
 #include "ui/shop.h"
@@ -364,6 +365,7 @@ void fenclient_draw_ui(fenclient* fen)
 
     if (fen->show_additional_options) {
         // the additional options window, and the confirm dialog above it
+        fenclient_draw_additional_options(fen);
         if (fen->confirm_shown)
             fenclient_draw_confirm(fen);
     } else if (fen->confirm_shown) {

@@ -17,6 +17,7 @@
 #include "platform.h"
 #include "ui/design.h"
 #include "ui/login.h"
+#include "ui/additional_options.h"
 #include "ui/worldlist.h"
 #include "utility.h"
 #include "world.h"
@@ -584,6 +585,7 @@ void fenclient_start_game(fenclient* fen)
     fen->panel_magic = new_list_panel(fen, 313, 60, 196, 90, &fen->control_magic_list);
     fen->panel_social = new_list_panel(fen, 313, 76, 196, 126, &fen->control_social_list);
     fen->host.panel_quests = fen->panel_quests;
+    fenclient_create_additional_options(fen);
 
     fenclient_load_media(fen);
     fenclient_load_entities(fen);

@@ -11,6 +11,7 @@
 #include "surface.h"
 #include "ui/chat.h"
 #include "ui/design.h"
+#include "ui/additional_options.h"
 #include "ui/dialogs.h"
 #include "ui/sleep.h"
 #include "world.h"
@@ -198,6 +199,8 @@ void fenclient_update_game(fenclient* fen)
     // the confirm dialog and the additional options window take the keys first
     if (fen->confirm_shown)
         fenclient_handle_confirm_input(fen);
+    else if (fen->show_additional_options)
+        fenclient_handle_additional_options_input(fen);
 
     // reply to the last private message with the tab key
     if (o->tab_respond && fen->key_tab && fen->private_message_target != 0) {

@@ -282,6 +282,14 @@ int options_format(const options* o, char* out, int size)
     return static_cast<int>(text.size());
 }
 
+int options_accepts(const options* o, const int32_t* field, int32_t value)
+{
+    for (const option_row& row : ROWS)
+        if (row.field && &(o->*row.field) == field)
+            return value >= row.min && value <= row.max ? 1 : 0;
+    return 0;
+}
+
 int options_save(const options* o)
 {
     std::unique_ptr<char[]> buffer(new char[OPTIONS_BUFFER_SIZE]());

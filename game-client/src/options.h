@@ -111,6 +111,10 @@ void options_load(options* o);
 // or -1 when the file cannot be written (logged).
 int options_save(const options* o);
 
+// 1 when the file reader would take `value` for the options field at
+// `field` (a field of `o`), else 0.
+int options_accepts(const options* o, const int32_t* field, int32_t value);
+
 // The two presets of the confirm dialog.
 void options_set_defaults(options* o);
 void options_set_vanilla(options* o);

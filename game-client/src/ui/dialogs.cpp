@@ -3,6 +3,7 @@
 // outline, its texts centred on the surface's middle unless said otherwise.
 // Texts from the server are drawn as they are or go in as "%s" arguments of
 // bounded copies, never as a format.
+#include "ui/additional_options.h"
 #include "ui/dialogs.h"
 
 #include <algorithm>
@@ -126,6 +127,8 @@ void fenclient_handle_confirm_input(fenclient* fen)
         if (fen->window)
             fenclient_set_window_size(fen, FENCLIENT_WIDTH, FENCLIENT_HEIGHT);
     }
+    if (fen->confirm_kind == CONFIRM_RESET_DEFAULTS || fen->confirm_kind == CONFIRM_RESET_VANILLA)
+        fenclient_refresh_additional_options(fen);   // the window shows the preset
     fen->confirm_shown = 0;
 }
 

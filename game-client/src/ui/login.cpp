@@ -13,6 +13,8 @@
 #include "model.h"
 #include "scene.h"
 #include "surface.h"
+#include "ui/additional_options.h"
+#include "ui/dialogs.h"
 #include "ui/worldlist.h"
 #include "world.h"
 
@@ -288,6 +290,10 @@ void fenclient_draw_login_screen(fenclient* fen)
         panel_draw(p);
     if (!lowmem)
         fenclient_draw_bottom_bar(fen);
+    if (fen->show_additional_options)
+        fenclient_draw_additional_options(fen);
+    if (fen->confirm_shown)
+        fenclient_draw_confirm(fen);
     surface_present(s);
 }
 
@@ -312,6 +318,15 @@ void fenclient_handle_login_screen_input(fenclient* fen)
 {
     if (fen->world_full_timer > 0)
         fen->world_full_timer--;
+    if (fen->confirm_shown) {
+        fenclient_handle_confirm_input(fen);   // over the options window
+        fen->mouse_button_down = 0;
+        return;
+    }
+    if (fen->show_additional_options) {
+        fenclient_handle_additional_options_input(fen);
+        return;
+    }
     if (fen->login_screen == 4) {
         fenclient_handle_worldlist_input(fen);
         return;
@@ -329,7 +344,7 @@ void fenclient_handle_login_screen_input(fenclient* fen)
         else if (clicked(p, fen->control_login_existing_user))
             open_existing_user(fen, small);
         else if (clicked(p, fen->control_login_options))
-            ;   // the options window is not part of this client yet
+            fen->show_additional_options = 1;
         else if (clicked(p, fen->control_login_worlds))
             fen->login_screen = 4;
         break;
