@@ -764,7 +764,7 @@ void fenclient_logout(fenclient* fen);
 // The connection failed: back to the login screen when a logout was asked
 // for, else reconnect with the session's name and password.
 void fenclient_lost_connection(fenclient* fen);
-// A game message for the player (to the log until the chat exists).
+// A game message for the player (type 3 in the chat).
 void fenclient_show_game_message(fenclient* fen, const char* text);
 // The "Connection lost! Please wait..." box; the caller presents the surface.
 void fenclient_draw_connection_lost(fenclient* fen);

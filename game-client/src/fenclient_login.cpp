@@ -341,10 +341,10 @@ void fenclient_lost_connection(fenclient* fen)
     fenclient_login(fen, fen->session_username, fen->session_password, 1);
 }
 
-// Game messages go to the chat once it exists; until then to the log.
-void fenclient_show_game_message(fenclient*, const char* text)
+// A game message for the player, shown in the chat.
+void fenclient_show_game_message(fenclient* fen, const char* text)
 {
-    log_info("%s\n", text);
+    fenclient_show_message(fen, text, 3);
 }
 
 void fenclient_draw_connection_lost(fenclient* fen)
