@@ -260,3 +260,34 @@ TEST(CustomTextures, FlatColoursAsFills)
         }
     }
 }
+
+// The registered table labels a ground item of the sample world while the
+// option is on; without the option, or without the table, none is queued.
+TEST(CustomGroundItems, TheRegisteredTableLabelsGroundItems)
+{
+    client_game game("", "ground_item_text = 1\n");
+    ASSERT_NE(game.fen, nullptr) << game.error;
+    ASSERT_GT(game_data.item_count, 40);
+    fenclient* fen = game.fen;
+    const struct {
+        bool registered;
+        int option;
+        int item;
+        int labels;
+    } cases[] = {{true, 1, 38, 1}, {true, 1, 40, 1}, {true, 1, 10, 0}, {true, 0, 38, 0}, {false, 1, 38, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        fenclient_extra_hooks = {};
+        if (c.registered)
+            custom_register(&fenclient_extra_hooks);
+        fen->options->ground_item_text = c.option;
+        fen->ground_item_label_count = 0;
+        fenclient_draw_ground_item(fen, 100, 100, 20, 20, c.item, 0, 0);
+        ASSERT_EQ(fen->ground_item_label_count, c.labels);
+        if (c.labels) {
+            EXPECT_EQ(fen->ground_item_labels[0].colour, get_ground_item_text_colour(c.item));
+        }
+    }
+    fenclient_extra_hooks = {};
+    fen->ground_item_label_count = 0;
+}
