@@ -104,7 +104,7 @@ int surface_parse_sprite(surface* s, int first, const uint8_t* pixel_entry, size
         set_slot(s, slot, w, h, full_w, full_h, tx, ty, (tx != 0 || ty != 0) ? 1 : 0);
         std::vector<uint8_t> colours(count, 0);
         if (layout == 0) {
-            std::memcpy(colours.data(), pixel_entry + pixel, count);
+            std::copy_n(pixel_entry + pixel, count, colours.begin());  // a frame may have no pixels
         } else if (layout == 1) {
             const uint8_t* p = pixel_entry + pixel;
             for (int c = 0; c < w; c++)
