@@ -187,7 +187,7 @@ int surface_parse_sprite_tga(surface* s, int first, const uint8_t* data, size_t 
             log_error("TGA refused: %zu pixels run past its %zu bytes", count, length);
             return -1;
         }
-        std::memcpy(stored.data(), data + at, count);
+        std::copy_n(data + at, count, stored.begin());  // a sheet may have no pixels
     } else {
         size_t filled = 0;
         while (filled < count) {
