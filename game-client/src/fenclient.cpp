@@ -56,8 +56,6 @@ fenclient::~fenclient()
     }
     fenclient_free_world_view(this);
     fenclient_menu_free(this);
-    std::free(welcome_last_host);
-    welcome_last_host = nullptr;
     for (game_model*& m : game_models) {
         if (m) {
             game_model_destroy(m);
