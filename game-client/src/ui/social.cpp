@@ -318,6 +318,7 @@ void fenclient_draw_social_input(fenclient* fen)
     if (!s)
         return;
     const int box = fen->social_input;
+    fen->social_input_open = 1;   // the keys go to the box, however it was opened
     const int cx = s->width / 2;
     const int cy = s->height / 2;
     const int width = box == SOCIAL_INPUT_MESSAGE ? 500 : 300;
