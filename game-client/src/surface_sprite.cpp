@@ -218,8 +218,8 @@ int surface_parse_sprite_tga(surface* s, int first, const uint8_t* data, size_t 
     }
     std::vector<uint8_t> pixels(count, 0);
     for (int r = 0; r < height; r++)
-        std::memcpy(pixels.data() + (size_t)(height - 1 - r) * width,
-                    stored.data() + (size_t)r * width, (size_t)width);
+        std::copy_n(stored.data() + (size_t)r * width, (size_t)width,
+                    pixels.begin() + (ptrdiff_t)((size_t)(height - 1 - r) * width));  // a row may be empty
 
     // transparency: magenta becomes index 0, and index 0's colour moves to a key index
     if (palette[0] != SURFACE_MAGENTA) {
