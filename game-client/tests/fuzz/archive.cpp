@@ -60,9 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* name : {"index.dat", "string.dat", "h11p.tf", "a.ob3"}) {
         size_t offset = get_data_file_offset(name, data, size);
         get_data_file_length(name, data, size);
-        bool stored = false;
+        bool stored = false;                 // the lookup takes the first entry of the name
         for (const dir_entry& d : entries) {
-            stored = stored || (d.offset == offset && d.hash == get_entry_hash(name) && d.packed == d.unpacked);
+            if (d.hash == get_entry_hash(name)) {
+                stored = d.offset == offset && d.packed == d.unpacked;
+                break;
+            }
         }
         if (offset == 0 || !stored) {
             continue;                        // absent, or packed: the decoder ran above
