@@ -120,8 +120,8 @@ void fenclient_menu_item_click(fenclient* fen, int index);
 // The browser argument list for a URL from the command: split at blanks
 // (double quotes group), every argument that is exactly "%s" (quotes
 // around it dropped) replaced by the URL, or the URL appended when none is.
-// Returns the count written to args (at most max_args), each arg cut to
-// arg_size - 1 bytes.
+// Returns the count written to args (at most max_args), each cut to 255
+// bytes.
 int fenclient_browser_arguments(const char* command, const char* url, char (*args)[256], int max_args);
 // Opens the wiki page (its name percent-encoded unless it is a lookup page)
 // in the browser, started directly with the URL as one argument.
