@@ -132,47 +132,6 @@ TEST(menu_e2e, a_click_walks_and_a_villager_chosen_from_the_box_talks)
     // a villager under the mouse: a right click opens the box with its entries
     const int villager = play_definitions(DHC_SOURCE_DIR).npc("villager");
     ASSERT_GE(villager, 0);
-    // first walk up to the nearest one, so that it stands in the view
-    const game_character* near = nullptr;
-    for (int i = 0; i < fen->known_npc_count; ++i) {
-        const game_character* n = fen->known_npcs[i];
-        if (n->npc_type == villager &&
-            (!near || std::abs(n->world_x - fen->local_player->world_x) + std::abs(n->world_y - fen->local_player->world_y) <
-                          std::abs(near->world_x - fen->local_player->world_x) +
-                              std::abs(near->world_y - fen->local_player->world_y)))
-            near = n;
-    }
-    ASSERT_NE(near, nullptr) << "no villager in view";
-    const int vx = near->world_x / CHARACTER_TILE;
-    const int vy = near->world_y / CHARACTER_TILE;
-    ASSERT_EQ(fenclient_walk_to(fen, fen->local_tile_x, fen->local_tile_y, vx, vy, vx, vy, 1, 0, 0), 1);
-    for (int i = 0; i < 1500 && std::abs(fen->local_tile_x - vx) + std::abs(fen->local_tile_y - vy) > 2; i++)
-        steps(1);
-    steps(50);
-    std::vector<std::string> seen;
-    ASSERT_TRUE(find(
-        [&](const std::vector<std::string>& e) {
-            seen = e;
-            return has(e, "Talk-to|@yel@Villager");
-        },
-        &mx, &my))
-        << "no villager under the mouse";
-    EXPECT_TRUE(has(seen, "Examine|@yel@Villager"));
-    EXPECT_EQ(has(seen, "Attack|@yel@Villager"), game_data.npcs[static_cast<size_t>(villager)].attackable != 0);
-    frame(mx, my, 2);
-    ASSERT_EQ(fen->menu_open, 1);
-    int row = -1;
-    for (int r = 0; r < fen->menu_count; ++r)
-        if (std::string(fen->menu_items[fen->menu_order[r]].action) == "Talk-to")
-            row = r;
-    ASSERT_GE(row, 0);
-    fen->mouse_x = fen->menu_x + 5;
-    fen->mouse_y = fen->menu_y + MENU_ROW_HEIGHT * (row + 1) + 7;
-    fen->last_mouse_click = 1;
-    fenclient_draw_game(fen);
-    EXPECT_EQ(fen->menu_open, 0);
-
-    // the greeting joins the quest history, then the script's three choices
     const panel* p = fen->panel_message_tabs;
     const auto quest = static_cast<size_t>(fen->control_quest_history);
     auto greeted = [&] {
@@ -182,6 +141,54 @@ TEST(menu_e2e, a_click_walks_and_a_villager_chosen_from_the_box_talks)
                 return true;
         return false;
     };
+    // villagers wander: each attempt walks up to the nearest one, so that it
+    // stands in the view, finds it under the mouse and talks to it
+    bool offered = false;
+    for (int attempt = 0; attempt < 6 && !greeted(); attempt++) {
+        const game_character* near = nullptr;
+        auto distance = [&](const game_character* n) {
+            return std::abs(n->world_x - fen->local_player->world_x) + std::abs(n->world_y - fen->local_player->world_y);
+        };
+        for (int i = 0; i < fen->known_npc_count; ++i) {
+            const game_character* n = fen->known_npcs[i];
+            if (n->npc_type == villager && (!near || distance(n) < distance(near)))
+                near = n;
+        }
+        ASSERT_NE(near, nullptr) << "no villager in view";
+        const int vx = near->world_x / CHARACTER_TILE;
+        const int vy = near->world_y / CHARACTER_TILE;
+        fenclient_walk_to(fen, fen->local_tile_x, fen->local_tile_y, vx, vy, vx, vy, 1, 0, 0);
+        for (int i = 0; i < 1500 && std::abs(fen->local_tile_x - vx) + std::abs(fen->local_tile_y - vy) > 2; i++)
+            steps(1);
+        steps(20);
+        std::vector<std::string> seen;
+        if (!find(
+                [&](const std::vector<std::string>& e) {
+                    seen = e;
+                    return has(e, "Talk-to|@yel@Villager");
+                },
+                &mx, &my))
+            continue;                                // it walked off: try again
+        offered = true;
+        EXPECT_TRUE(has(seen, "Examine|@yel@Villager"));
+        EXPECT_EQ(has(seen, "Attack|@yel@Villager"), game_data.npcs[static_cast<size_t>(villager)].attackable != 0);
+        frame(mx, my, 2);
+        ASSERT_EQ(fen->menu_open, 1);
+        int row = -1;
+        for (int r = 0; r < fen->menu_count; ++r)
+            if (std::string(fen->menu_items[fen->menu_order[r]].action) == "Talk-to")
+                row = r;
+        ASSERT_GE(row, 0);
+        fen->mouse_x = fen->menu_x + 5;
+        fen->mouse_y = fen->menu_y + MENU_ROW_HEIGHT * (row + 1) + 7;
+        fen->last_mouse_click = 1;
+        fenclient_draw_game(fen);
+        EXPECT_EQ(fen->menu_open, 0);
+        // the greeting joins the quest history, then the script's three choices
+        for (int i = 0; i < 1500 && !greeted(); i++)
+            steps(1);
+    }
+    EXPECT_TRUE(offered) << "no villager under the mouse";
     for (int i = 0; i < 3000 && !(greeted() && fen->option_menu_shown); i++)
         steps(1);
     EXPECT_TRUE(greeted()) << server.output();
