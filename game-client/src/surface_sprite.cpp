@@ -279,9 +279,8 @@ int surface_parse_sprite_tga(surface* s, int first, const uint8_t* data, size_t 
             int slot = first + r * columns + c;
             std::vector<uint8_t> frame((size_t)fw * fh, 0);
             for (int y = 0; y < fh; y++)
-                std::memcpy(frame.data() + (size_t)y * fw,
-                            pixels.data() + (size_t)(r * fh + y) * width + (size_t)c * fw,
-                            (size_t)fw);
+                std::copy_n(pixels.data() + (size_t)(r * fh + y) * width + (size_t)c * fw,
+                            (size_t)fw, frame.begin() + (ptrdiff_t)((size_t)y * fw));  // a frame may be empty
             set_slot(s, slot, fw, fh, fw, fh, 0, 0, 1);
             s->sprite_colours[slot] = std::move(frame);
             s->sprite_palette[slot] = palette;
