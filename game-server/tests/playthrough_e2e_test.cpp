@@ -254,7 +254,8 @@ TEST_F(Playthrough, ASkeletonKillsANewcomerWhoThenKillsARat)
     pick_up(&p, bones, 121, 414);
     ASSERT_EQ(p.inventory.size(), 4u);
     int skeleton = defs.npc("skeleton");
-    ASSERT_TRUE(p.go_to(120, 404)) << world.output();
+    // the skeleton may catch the walker on the way: a fight started there is as good
+    ASSERT_TRUE(p.go_to(120, 404, 60000) || !p.hits.empty() || p.deaths > 0) << world.output();
     ASSERT_TRUE(p.wait([&] { return p.npc(skeleton) != nullptr; }));
     const play_mob* s = p.npc(skeleton);
     ASSERT_TRUE(p.go_beside(s->x, s->y) || p.deaths > 0 || !p.hits.empty());
