@@ -63,7 +63,7 @@ TEST_P(ArchiveRoundTrip, PackedFilesComeBack)
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    std::vector<file> files = {{"logo.tga", {}}, {"index.dat", {}}, {"h11p.jag", {}}, {"empty.txt", {}}};
+    std::vector<file> files = {{"logo.tga", {}}, {"index.dat", {}}, {"h11p.tf", {}}, {"empty.txt", {}}};
     for (size_t i = 0; i < 5000; i++) {
         files[0].bytes.push_back(static_cast<uint8_t>(i % 7 == 0 ? i : 3));
     }
