@@ -42,7 +42,8 @@ constexpr int SAVE_ROUND_PER_TICK = 8;       // players the periodic save writes
 // Takes a flagged player out: the script lets go and friends hear of it,
 // the character leaves the world, then its last save is written and the
 // record freed. A save that fails keeps the record (out of the world, its
-// slot held) and this runs again next tick until the save goes through, so
+// slot held) and this runs again next tick, on a reopened connection, until
+// the save goes through, so
 // nothing of the session is lost to a full or read-only disk.
 void remove_player(server* s, int slot)
 {
@@ -58,7 +59,6 @@ void remove_player(server* s, int slot)
         }
         player_leave_world(p);
     }
-    database_reopen(&s->database);
     if (player_save(p) < 0) {
         // the client was told it left: only the record waits
         player_close_connection(p);
@@ -315,6 +315,10 @@ void server_tick(server* s)
             npc_process_movement(n);
         }
     }
+
+    // 5b. a database connection that a failed write left broken is opened
+    //     anew before this tick's players load, save or leave
+    database_reopen(&s->database);
 
     // 6. players: removal of those flagged earlier, then input, rules and timers
     for (int i = 0; i < s->player_high_water; i++) {
