@@ -94,6 +94,7 @@ struct fenclient_extras {
     void (*config_loaded)(int members) = nullptr;           // item names after loading
     int (*npc_type)(int type, int server_index) = nullptr;  // the look of a new NPC
     int (*ground_item_colour)(int item_id) = nullptr;       // label colour, 0 none
+    void (*login_screen_presented)() = nullptr;             // after each login-screen frame
 };
 extern fenclient_extras fenclient_extra_hooks;
 

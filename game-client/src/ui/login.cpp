@@ -295,6 +295,8 @@ void fenclient_draw_login_screen(fenclient* fen)
     if (fen->confirm_shown)
         fenclient_draw_confirm(fen);
     surface_present(s);
+    if (fenclient_extra_hooks.login_screen_presented)
+        fenclient_extra_hooks.login_screen_presented();
 }
 
 void fenclient_show_login_status(fenclient* fen, const char* line1, const char* line2)
