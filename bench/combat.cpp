@@ -26,6 +26,7 @@
 #include "protocol/opcodes.h"
 #include "sample_world.h"
 #include "script.h"
+#include "script_natives.h"
 #include "server.h"
 #include "settings.h"
 #include "stat.h"

@@ -17,6 +17,7 @@
 #include "player.h"
 #include "protocol/outgoing.h"
 #include "script.h"
+#include "script_natives.h"
 #include "server.h"
 #include "stat.h"
 #include "util.h"
@@ -375,7 +376,7 @@ void cmd_permban(player* p, command_args* a)
 // theirs (the script engine does both).
 void cmd_reload(player* p, command_args*)
 {
-    if (script_reload(p->mob.server) != 0) {
+    if (script_reload(p->mob.server, SCRIPT_NATIVE_TABLES) != 0) {
         tell(p, "The script engine could not be restarted; the old one goes on");
     }
 }

@@ -467,7 +467,4 @@ constexpr script_reg ITEM_NATIVES[] = {
 
 } // namespace
 
-void native_item_register(lua_State* L)
-{
-    script_register(L, ITEM_NATIVES);
-}
+const script_native_table NATIVE_ITEM_TABLE = ITEM_NATIVES;

@@ -491,7 +491,4 @@ constexpr script_reg PLAYER_NATIVES[] = {
 
 } // namespace
 
-void native_player_register(lua_State* L)
-{
-    script_register(L, PLAYER_NATIVES);
-}
+const script_native_table NATIVE_PLAYER_TABLE = PLAYER_NATIVES;

@@ -620,7 +620,4 @@ constexpr script_reg WORLD_NATIVES[] = {
 
 } // namespace
 
-void native_world_register(lua_State* L)
-{
-    script_register(L, WORLD_NATIVES);
-}
+const script_native_table NATIVE_WORLD_TABLE = WORLD_NATIVES;

@@ -17,7 +17,6 @@
 #include "npc.h"
 #include "player.h"
 #include "protocol/outgoing.h"
-#include "script_natives.h"
 #include "server.h"
 #include "util.h"
 #include "zone.h"
@@ -240,11 +239,13 @@ int native_trampoline(lua_State* L)
 
 // Fills a fresh state: libraries, panic handler, natives, then the script.
 // -1 when the script did not load or its chunk failed (reported).
-int fill_state(lua_State* L)
+int fill_state(lua_State* L, std::span<const script_native_table> natives)
 {
     luaL_openlibs(L);
     lua_atpanic(L, script_panic);
-    script_register_natives(L);
+    for (script_native_table table : natives) {
+        script_register(L, table);
+    }
     int status = 0;
     if (luaL_loadfilex(L, SCRIPT_PATH, nullptr) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
         const char* msg = lua_tostring(L, -1);
@@ -263,14 +264,14 @@ bool g_cancelling = false;
 
 // --- the engine ---
 
-lua_State* script_init(server* s)
+lua_State* script_init(server* s, std::span<const script_native_table> natives)
 {
     g_script_server = s;
     state_ptr L(luaL_newstate());
     if (L == nullptr) {
         return nullptr;
     }
-    fill_state(L.get());
+    fill_state(L.get(), natives);
     return L.release();
 }
 
@@ -287,7 +288,7 @@ int script_panic(lua_State* L)
     return 0;
 }
 
-int script_reload(server* s)
+int script_reload(server* s, std::span<const script_native_table> natives)
 {
     state_ptr fresh(luaL_newstate());
     if (fresh == nullptr) {
@@ -297,7 +298,7 @@ int script_reload(server* s)
     // The new script must load and run before the old one goes: a broken
     // file leaves the world on the script it had.
     g_script_server = s;
-    if (fill_state(fresh.get()) != 0) {
+    if (fill_state(fresh.get(), natives) != 0) {
         std::printf("script error: the new script failed, the old one goes on\n");
         return -1;
     }
@@ -773,11 +774,4 @@ int script_push_nil(lua_State* L)
 int script_stack_height(lua_State* L)
 {
     return lua_gettop(L);
-}
-
-void script_register_natives(lua_State* L)
-{
-    native_world_register(L);
-    native_player_register(L);
-    native_item_register(L);
 }

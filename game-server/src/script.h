@@ -30,11 +30,21 @@ constexpr int64_t SCRIPT_NO_PLAYER = -1;    // events without a player; the canc
 
 // --- the engine ---
 
+// A native (see "for the natives" below) and its global's name. A group of
+// natives is a table of these (script_natives.h holds the server's groups).
+using script_native_fn = int (*)(lua_State* L);
+
+struct script_reg {
+    const char* name = nullptr;          // the global's name
+    script_native_fn func = nullptr;
+};
+using script_native_table = std::span<const script_reg>;
+
 // Creates a state, opens the standard libraries, installs the panic handler,
-// registers the natives and runs the script file. A missing or broken file
-// prints "script error %s:" and the state is still returned; none only when
-// no state could be made. Keeps `s` for the natives.
-lua_State* script_init(server* s);
+// registers the natives of every table and runs the script file. A missing or
+// broken file prints "script error %s:" and the state is still returned; none
+// only when no state could be made. Keeps `s` for the natives.
+lua_State* script_init(server* s, std::span<const script_native_table> natives);
 
 // Owner of a state that is not the server's (tests, tools): closes it.
 struct script_state_closer {
@@ -46,13 +56,13 @@ using script_state_ptr = std::unique_ptr<lua_State, script_state_closer>;
 // the process (an error outside any protected call).
 int script_panic(lua_State* L);
 
-// The staff command "reload": a new state loads and runs the script; then
-// the old script's shutdown function runs and its state is closed; every
-// player's `script_busy` and every NPC's `busy` are cleared and players read
-// "@red@Script engine reloaded". When no new state can be made, or the new
+// The staff command "reload": a new state, with the natives of every table,
+// loads and runs the script; then the old script's shutdown function runs and
+// its state is closed; every player's `script_busy` and every NPC's `busy` are
+// cleared and players read "@red@Script engine reloaded". When no new state can be made, or the new
 // script fails to load or run, the old one stays as it is. 0, or -1 when
 // the old state was kept.
-int script_reload(server* s);
+int script_reload(server* s, std::span<const script_native_table> natives);
 
 // Protected call of the function and the nargs arguments the caller pushed.
 // On success the nresults results are on the stack for the caller; on an
@@ -134,13 +144,6 @@ int script_engine_npc_face_player(lua_State* L, player* p, npc* n);
 // A native that calls back into the script (script_engine_cancel,
 // script_engine_npc_face_player) passes the state it was given: inside a
 // coroutine of the script that is the coroutine's own thread.
-
-using script_native_fn = int (*)(lua_State* L);
-
-struct script_reg {
-    const char* name = nullptr;          // the global's name
-    script_native_fn func = nullptr;
-};
 
 // Stores each native as the global of its name. An exception of ours thrown
 // by a native stops at the native ("script warning: %s") and never reaches

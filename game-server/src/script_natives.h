@@ -1,6 +1,8 @@
-// Registration of the natives: each group of natives lives in its own file
-// and stores its table of script_reg entries with script_register. Called by
-// the script engine for every new state, in this order.
+// The natives: each group lives in its own file and hands its table of
+// script_reg entries to start-up, which passes them to script_init and
+// script_reload; the engine registers them into every new state. The natives
+// call the rules, so they sit above the rules, and the engine below them
+// knows none of them.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +11,29 @@
 
 struct mob;
 struct player;
-
-// All of them, into a new state.
-void script_register_natives(lua_State* L);
+struct server;
 
 // World, NPCs, locs and bounds (native_world.cpp).
-void native_world_register(lua_State* L);
+extern const script_native_table NATIVE_WORLD_TABLE;
 // Players: moves, stats, quest points, poison, busy flags, shots (native_player.cpp).
-void native_player_register(lua_State* L);
+extern const script_native_table NATIVE_PLAYER_TABLE;
 // Items, variables, messages and menus (native_item.cpp).
-void native_item_register(lua_State* L);
+extern const script_native_table NATIVE_ITEM_TABLE;
+
+// Every group, in the order a new state registers them.
+inline const script_native_table SCRIPT_NATIVE_TABLES[] = {NATIVE_WORLD_TABLE, NATIVE_PLAYER_TABLE,
+                                                           NATIVE_ITEM_TABLE};
+
+// The engine with every native: start-up, the staff command "reload" and
+// the tests.
+inline lua_State* script_init(server* s)
+{
+    return script_init(s, SCRIPT_NATIVE_TABLES);
+}
+inline int script_reload(server* s)
+{
+    return script_reload(s, SCRIPT_NATIVE_TABLES);
+}
 
 // What the groups share.
 

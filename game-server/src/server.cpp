@@ -15,6 +15,7 @@
 #include "protocol/opcodes.h"
 #include "protocol/rsa.h"
 #include "script.h"
+#include "script_natives.h"
 #include "sector.h"
 #include "settings.h"
 #include "stat.h"
@@ -163,7 +164,7 @@ int server_main(int argc, char** argv)
     // 10. the script engine
     std::printf("loading script engine... ");
     std::fflush(stdout);
-    s->lua = script_init(s);
+    s->lua = script_init(s, SCRIPT_NATIVE_TABLES);
     if (s->lua == nullptr) {
         std::printf("failed\n");
         return 1;

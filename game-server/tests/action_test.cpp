@@ -18,6 +18,7 @@
 #include "protocol/incoming.h"
 #include "protocol/opcodes.h"
 #include "script.h"
+#include "script_natives.h"
 #include "server.h"
 #include "support/tempdir.h"
 #include "support/world_fixture.h"

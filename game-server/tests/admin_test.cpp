@@ -20,6 +20,7 @@
 #include "protocol/incoming.h"
 #include "protocol/opcodes.h"
 #include "script.h"
+#include "script_natives.h"
 #include "server.h"
 #include "stat.h"
 #include "support/tempdir.h"

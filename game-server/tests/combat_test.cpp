@@ -17,6 +17,7 @@
 #include "protocol/opcodes.h"
 #include "queued_messages.h"
 #include "script.h"
+#include "script_natives.h"
 #include "server.h"
 #include "stat.h"
 #include "util.h"

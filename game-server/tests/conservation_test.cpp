@@ -26,6 +26,7 @@
 #include "protocol/incoming.h"
 #include "protocol/opcodes.h"
 #include "script.h"
+#include "script_natives.h"
 #include "server.h"
 #include "shop.h"
 #include "stat.h"

@@ -36,6 +36,7 @@
 #include "queued_messages.h"
 #include "sample_world.h"
 #include "script.h"
+#include "script_natives.h"
 #include "server.h"
 #include "stat.h"
 #include "tempdir.h"

@@ -18,6 +18,7 @@
 #include "player.h"
 #include "protocol/opcodes.h"
 #include "script.h"
+#include "script_natives.h"
 #include "server.h"
 #include "stat.h"
 #include "support/tempdir.h"
