@@ -15,6 +15,14 @@ extern "C" {
 int client_fuzz_archive(const uint8_t* data, size_t size);
 int client_fuzz_ob3(const uint8_t* data, size_t size);
 int client_fuzz_sprites(const uint8_t* data, size_t size);
+int client_fuzz_framing(const uint8_t* data, size_t size);
+int client_fuzz_fonts(const uint8_t* data, size_t size);
+int client_fuzz_sectors(const uint8_t* data, size_t size);
+int client_fuzz_config(const uint8_t* data, size_t size);
+int client_fuzz_options(const uint8_t* data, size_t size);
+int client_fuzz_worlds(const uint8_t* data, size_t size);
+int client_fuzz_sleep(const uint8_t* data, size_t size);
+int client_fuzz_dispatch(const uint8_t* data, size_t size);
 }
 
 namespace {
@@ -28,6 +36,15 @@ const fuzz_target TARGETS[] = {
     {"archive", client_fuzz_archive},
     {"ob3", client_fuzz_ob3},
     {"sprites", client_fuzz_sprites},
+    {"framing", client_fuzz_framing},
+    {"fonts", client_fuzz_fonts},
+    {"sectors", client_fuzz_sectors},
+    {"config", client_fuzz_config},
+    {"options", client_fuzz_options},
+    {"worlds", client_fuzz_worlds},
+    {"sleep", client_fuzz_sleep},
+    // last: its client holds the definition tables the config target replaces
+    {"dispatch", client_fuzz_dispatch},
 };
 
 std::vector<uint8_t> read_all(const std::filesystem::path& path)
