@@ -867,8 +867,8 @@ void handle_world_info(fenclient* fen, int n)
 {
     world_info w;
     if (!decode_world_info(fen->incoming_packet, static_cast<size_t>(n), &w) ||
-        w.player_index >= FENCLIENT_MAX_SERVER_PLAYERS) {
-        return;
+        w.player_index >= FENCLIENT_MAX_SERVER_PLAYERS || w.plane >= REGION_PLANES) {
+        return;                              // no such player slot or plane: the message is dropped
     }
     fen->world_info_pending = 1;
     fen->local_player_index = w.player_index;

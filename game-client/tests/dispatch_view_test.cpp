@@ -153,6 +153,9 @@ TEST_F(dispatch_view, world_info_sets_the_offsets_and_a_bad_index_is_dropped)
 
     deliver(world_info(2000));
     EXPECT_EQ(fen->local_player_index, 9);
+    deliver(world_info(10, 4));              // no fifth plane
+    EXPECT_EQ(fen->local_player_index, 9);
+    EXPECT_EQ(fen->world_plane, 2);
     deliver(message_writer(OP_SRV_WORLD_INFO).shorts(3).shorts(2304).body);   // cut short
     EXPECT_EQ(fen->local_player_index, 9);
 }
