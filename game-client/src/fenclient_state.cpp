@@ -9,6 +9,7 @@
 // entries before it. Lists are cut to their tables, slots and skills out of
 // range drop the message and item ids past the definitions become 0.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,9 +221,10 @@ void handle_stat_xp(fenclient* fen, int n)
     if (c.failed() || skill >= FENCLIENT_MAX_SKILLS) {
         return;
     }
-    const int old = fen->skill_experience[skill];
+    // the gain in 64 bits: two experience words far apart do not fit an int
+    const int64_t gain = static_cast<int64_t>(experience) - fen->skill_experience[skill];
     fen->skill_experience[skill] = experience;
-    fenclient_add_experience_drop(fen, skill, experience - old);
+    fenclient_add_experience_drop(fen, skill, static_cast<int>(std::clamp<int64_t>(gain, -1, INT32_MAX)));
 }
 
 //   50 x [completed]
