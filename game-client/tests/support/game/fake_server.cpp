@@ -1,5 +1,6 @@
 #include "fake_server.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr int POLL_MS = 20;
+constexpr int LIVE_POLL_MS = 2;
 
 // Bytes of one connection, read with a time-out and a stop flag.
 struct conn_reader {
@@ -47,17 +49,18 @@ struct conn_reader {
         pending.erase(pending.begin(), pending.begin() + static_cast<long>(n));
         return out;
     }
-    // One frame's body in the client's layout; false when the connection ended.
-    bool frame(std::vector<uint8_t>* body)
+    // The whole frame at the front of what arrived, in the client's layout
+    // (zero-length frames skipped); false while it is not all there.
+    bool parse(std::vector<uint8_t>* body)
     {
         for (;;) {
-            if (!fill(1)) {
+            if (pending.empty()) {
                 return false;
             }
             size_t length = pending[0];
             size_t head = 1;
             if (length >= 160) {
-                if (!fill(2)) {
+                if (pending.size() < 2) {
                     return false;
                 }
                 length = (length - 160) * 256 + pending[1];
@@ -67,7 +70,7 @@ struct conn_reader {
                 take(1);
                 continue;
             }
-            if (!fill(head + length)) {
+            if (pending.size() < head + length) {
                 return false;
             }
             take(head);
@@ -78,6 +81,34 @@ struct conn_reader {
                 body->push_back(last);
             }
             return true;
+        }
+    }
+    // Reads what has arrived within one poll; false when the connection ended.
+    bool poll_once()
+    {
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, LIVE_POLL_MS) <= 0) {
+            return true;
+        }
+        uint8_t chunk[4096];
+        ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            closed = true;
+            return false;
+        }
+        pending.insert(pending.end(), chunk, chunk + n);
+        return true;
+    }
+    // One frame's body in the client's layout; false when the connection ended.
+    bool frame(std::vector<uint8_t>* body)
+    {
+        for (size_t want = 1;; want = pending.size() + 1) {
+            if (parse(body)) {
+                return true;
+            }
+            if (!fill(want)) {
+                return false;
+            }
         }
     }
 };
@@ -92,6 +123,27 @@ void send_all(int fd, const std::vector<uint8_t>& bytes)
         }
         sent += static_cast<size_t>(n);
     }
+}
+
+// Sends everything unless the stop flag rises or the peer goes first.
+bool send_until_stopped(int fd, const std::vector<uint8_t>& bytes, const std::atomic<bool>& stop)
+{
+    size_t sent = 0;
+    while (sent < bytes.size() && !stop) {
+        pollfd p = {fd, POLLOUT, 0};
+        if (poll(&p, 1, POLL_MS) <= 0) {
+            continue;
+        }
+        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    return sent == bytes.size();
 }
 
 // A body framed as the server writes it.
@@ -211,6 +263,9 @@ void fake_server::serve(int fd, const fake_behaviour& b, size_t index)
 {
     fake_connection c;
     record(index, c);
+    if (b.drop_at_accept) {
+        return;
+    }
     conn_reader in{fd, &stop_, {}};
     const std::vector<uint8_t> accept = b.zero_session ? std::vector<uint8_t>{0, 0, 0, 0}
                                                        : std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78};
@@ -278,6 +333,10 @@ void fake_server::serve(int fd, const fake_behaviour& b, size_t index)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return;
     }
+    if (b.live) {
+        serve_live(fd, c, index, in_cipher, out_cipher);
+        return;
+    }
     while (in.frame(&body)) {
         if (!body.empty()) {
             body[0] = static_cast<uint8_t>(body[0] - isaac_next(&in_cipher));
@@ -287,6 +346,70 @@ void fake_server::serve(int fd, const fake_behaviour& b, size_t index)
     }
     c.closed_by_client = in.closed;
     record(index, c);
+}
+
+// A live connection: the queued items go out in order, each body's opcode
+// scrambled as it leaves, while the client's frames are read and recorded,
+// until the client closes.
+void fake_server::serve_live(int fd, fake_connection& c, size_t index, isaac& in_cipher, isaac& out_cipher)
+{
+    conn_reader in{fd, &stop_, {}};
+    std::vector<uint8_t> body;
+    while (!stop_) {
+        for (;;) {
+            queued item;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (queue_.empty()) {
+                    break;
+                }
+                item = queue_.front();
+            }
+            if (!item.raw && !item.bytes.empty()) {
+                item.bytes[0] = static_cast<uint8_t>(item.bytes[0] + isaac_next(&out_cipher));
+            }
+            const bool went = send_until_stopped(fd, item.raw ? item.bytes : framed(item.bytes), stop_);
+            if (!went) {
+                break;                    // the item stays queued
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                queue_.pop_front();
+            }
+            changed_.notify_all();
+        }
+        const bool open = in.poll_once();
+        while (in.parse(&body)) {
+            if (!body.empty()) {
+                body[0] = static_cast<uint8_t>(body[0] - isaac_next(&in_cipher));
+            }
+            c.frames.push_back(body);
+            record(index, c);
+        }
+        if (!open) {
+            break;
+        }
+    }
+    c.closed_by_client = in.closed;
+    record(index, c);
+}
+
+void fake_server::push(std::vector<uint8_t> body)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(queued{false, std::move(body)});
+}
+
+void fake_server::push_raw(std::vector<uint8_t> bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(queued{true, std::move(bytes)});
+}
+
+bool fake_server::drained()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.empty();
 }
 
 std::vector<fake_connection> fake_server::connections()

@@ -7,11 +7,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "protocol/isaac.h"
 #include "test_client.h"     // test_rsa_key
 
 // How the server treats one connection.
@@ -23,6 +25,8 @@ struct fake_behaviour {
     std::vector<std::vector<uint8_t>> after_login;   // bodies (opcode first), scrambled
     std::vector<uint8_t> raw_after_login;            // bytes sent as they are, after those
     bool close_after = false;             // close once they are sent
+    bool drop_at_accept = false;          // close at once, before the accept bytes
+    bool live = false;                    // then send what push/push_raw queue until the client closes
 };
 
 // What one connection sent.
@@ -54,10 +58,23 @@ class fake_server {
     // Waits until connection i has sent a message with this opcode.
     bool wait_frame(size_t i, int opcode, int timeout_ms = 10000);
 
+    // For a live connection (the one now served, or the next): queues a body
+    // (opcode first, scrambled when it goes) or bytes sent as they are.
+    // Whatever a connection left unsent stays queued for the next live one.
+    void push(std::vector<uint8_t> body);
+    void push_raw(std::vector<uint8_t> bytes);
+    // Whether every queued item went out.
+    bool drained();
+
   private:
     void run();
     void serve(int fd, const fake_behaviour& b, size_t index);
     void record(size_t index, const fake_connection& c);
+    struct queued {
+        bool raw = false;
+        std::vector<uint8_t> bytes;
+    };
+    void serve_live(int fd, fake_connection& c, size_t index, isaac& in_cipher, isaac& out_cipher);
 
     test_rsa_key key_;
     int listener_ = -1;
@@ -68,6 +85,7 @@ class fake_server {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<fake_connection> seen_;
+    std::deque<queued> queue_;            // live items not sent yet
     size_t finished_ = 0;
     std::thread thread_;
 };
