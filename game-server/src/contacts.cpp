@@ -1,3 +1,6 @@
+// The friend and ignore lists and the script variables of one character: no
+// notices, no other player; adding and removing with what the others are
+// told is in server_social.cpp.
 #include "contacts.h"
 
 #include <cstdio>
@@ -5,8 +8,6 @@
 #include <strings.h>
 
 #include "player.h"
-#include "protocol/outgoing.h"
-#include "server.h"
 
 namespace {
 
@@ -30,16 +31,6 @@ int find(const uint64_t* names, int count, uint64_t name)
     return -1;
 }
 
-// Removes entry i of a list of count names, the rest moving down; the new count.
-uint16_t remove_at(uint64_t* names, int count, int i)
-{
-    for (int j = i; j + 1 < count; j++) {
-        names[j] = names[j + 1];
-    }
-    names[count - 1] = 0;
-    return static_cast<uint16_t>(count - 1);
-}
-
 int find_var(const player* p, const char* name)
 {
     for (size_t i = 0; i < p->vars.size(); i++) {
@@ -60,75 +51,6 @@ bool player_has_friend(const player* p, uint64_t name)
 bool player_has_ignore(const player* p, uint64_t name)
 {
     return find(p->ignores, ignore_count(p), name) >= 0;
-}
-
-int player_add_friend(player* p, uint64_t name)
-{
-    int count = friend_count(p);
-    if (count >= MAX_FRIENDS) {
-        return -1;
-    }
-    p->friends[count] = name;
-    p->friend_count = static_cast<uint16_t>(count + 1);
-    player* other = server_find_player(name);
-    if (other != nullptr) {
-        player_send_friend_online(p, name);
-        player_send_friend_online(other, p->username);
-    } else {
-        player_send_friend_offline(p, name);
-    }
-    return 0;
-}
-
-// The removed player is told before its entry goes: once it is gone, private
-// chat off would block it from hearing anything about this player.
-int player_remove_friend(player* p, uint64_t name)
-{
-    int count = friend_count(p);
-    int i = find(p->friends, count, name);
-    if (i < 0) {
-        return 0;
-    }
-    if (p->block_private) {
-        player* other = server_find_player(name);
-        if (other != nullptr) {
-            player_send_friend_offline(other, p->username);
-        }
-    }
-    p->friend_count = remove_at(p->friends, count, i);
-    return 0;
-}
-
-int player_add_ignore(player* p, uint64_t name)
-{
-    int count = ignore_count(p);
-    if (count >= MAX_IGNORES) {
-        return -1;
-    }
-    if (!p->block_private || player_has_friend(p, name)) {
-        player* other = server_find_player(name);
-        if (other != nullptr) {
-            player_send_friend_offline(other, p->username);
-        }
-    }
-    p->ignores[count] = name;
-    p->ignore_count = static_cast<uint16_t>(count + 1);
-    return 0;
-}
-
-int player_remove_ignore(player* p, uint64_t name)
-{
-    int count = ignore_count(p);
-    int i = find(p->ignores, count, name);
-    if (i < 0) {
-        return 0;
-    }
-    p->ignore_count = remove_at(p->ignores, count, i);
-    player* other = server_find_player(name);
-    if (other != nullptr) {
-        player_send_friend_online(other, p->username);
-    }
-    return 0;
 }
 
 bool player_is_blocking(const player* p, uint64_t name, uint8_t block)

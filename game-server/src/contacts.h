@@ -1,5 +1,7 @@
 // A character's friend and ignore lists, the blocking rule built on them, and
-// its named script variables (quest stages and other progress).
+// its named script variables (quest stages and other progress). Adding to and
+// removing from the lists, with what the other players are told, is a relay
+// between players (server.h, server_social.cpp).
 #pragma once
 
 #include <cstddef>
@@ -12,24 +14,6 @@ constexpr size_t PLAYER_VAR_GROWTH = 16;     // entries the variable store grows
 // Whether the base-37 name is on the list (linear search).
 bool player_has_friend(const player* p, uint64_t name);
 bool player_has_ignore(const player* p, uint64_t name);
-
-// Appends a friend; -1 when the list is full. When the friend is online both
-// are told the other is online (each writer stays silent where the other one
-// blocks); otherwise this player is told the friend is offline.
-int player_add_friend(player* p, uint64_t name);
-
-// Removes the first entry of the name, 0 always. With private chat off the
-// removed player, when online, is told this one went offline.
-int player_remove_friend(player* p, uint64_t name);
-
-// Appends an ignored name; -1 when the list is full. Unless private chat is
-// off and the name no friend (then it sees this player offline already), the
-// named player, when online, is told this one is offline.
-int player_add_ignore(player* p, uint64_t name);
-
-// Removes the first entry of the name, 0 always; the named player, when
-// online, is told this one is online where the blocking rule lets it see that.
-int player_remove_ignore(player* p, uint64_t name);
 
 // Whether p refuses something from the name: always when it is ignored, never
 // when it is a friend, else as the privacy flag the caller passes (public

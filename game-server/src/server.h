@@ -187,6 +187,27 @@ void server_show_to_strangers(player* p);
 // told nothing either way.
 void server_send_private_message(player* sender, uint64_t name, const uint8_t* packed, size_t len);
 
+// --- contacts added and removed (server_social.cpp), with what the players
+// on the lists are told; the lists themselves are in contacts.h ---
+
+// Appends a friend; -1 when the list is full. When the friend is online both
+// are told the other is online (each writer stays silent where the other one
+// blocks); otherwise this player is told the friend is offline.
+int player_add_friend(player* p, uint64_t name);
+
+// Removes the first entry of the name, 0 always. With private chat off the
+// removed player, when online, is told this one went offline.
+int player_remove_friend(player* p, uint64_t name);
+
+// Appends an ignored name; -1 when the list is full. Unless private chat is
+// off and the name no friend (then it sees this player offline already), the
+// named player, when online, is told this one is offline.
+int player_add_ignore(player* p, uint64_t name);
+
+// Removes the first entry of the name, 0 always; the named player, when
+// online, is told this one is online where the blocking rule lets it see that.
+int player_remove_ignore(player* p, uint64_t name);
+
 // Runs one tick of the world and sets the delay before the next.
 void server_tick(server* s);
 

@@ -1,5 +1,7 @@
-// Player lookups by name and the social relays: friends coming and going,
-// private-chat privacy changes and private messages.
+// Player lookups by name and the social relays: friends and ignores added and
+// removed, friends coming and going, private-chat privacy changes and private
+// messages.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +15,28 @@ namespace {
 int friend_count(const player* p)
 {
     return p->friend_count < MAX_FRIENDS ? p->friend_count : MAX_FRIENDS;
+}
+
+int ignore_count(const player* p)
+{
+    return p->ignore_count < MAX_IGNORES ? p->ignore_count : MAX_IGNORES;
+}
+
+// Index of the name among the first count names, or -1.
+int find(const uint64_t* names, int count, uint64_t name)
+{
+    const uint64_t* at = std::find(names, names + count, name);
+    return at != names + count ? static_cast<int>(at - names) : -1;
+}
+
+// Removes entry i of a list of count names, the rest moving down; the new count.
+uint16_t remove_at(uint64_t* names, int count, int i)
+{
+    for (int j = i; j + 1 < count; j++) {
+        names[j] = names[j + 1];
+    }
+    names[count - 1] = 0;
+    return static_cast<uint16_t>(count - 1);
 }
 
 // The logged-in player in slot i, or none.
@@ -121,4 +145,73 @@ void server_send_private_message(player* sender, uint64_t name, const uint8_t* p
         return;
     }
     player_send_private_message(recipient, sender->username, packed, len);
+}
+
+int player_add_friend(player* p, uint64_t name)
+{
+    int count = friend_count(p);
+    if (count >= MAX_FRIENDS) {
+        return -1;
+    }
+    p->friends[count] = name;
+    p->friend_count = static_cast<uint16_t>(count + 1);
+    player* other = server_find_player(name);
+    if (other != nullptr) {
+        player_send_friend_online(p, name);
+        player_send_friend_online(other, p->username);
+    } else {
+        player_send_friend_offline(p, name);
+    }
+    return 0;
+}
+
+// The removed player is told before its entry goes: once it is gone, private
+// chat off would block it from hearing anything about this player.
+int player_remove_friend(player* p, uint64_t name)
+{
+    int count = friend_count(p);
+    int i = find(p->friends, count, name);
+    if (i < 0) {
+        return 0;
+    }
+    if (p->block_private) {
+        player* other = server_find_player(name);
+        if (other != nullptr) {
+            player_send_friend_offline(other, p->username);
+        }
+    }
+    p->friend_count = remove_at(p->friends, count, i);
+    return 0;
+}
+
+int player_add_ignore(player* p, uint64_t name)
+{
+    int count = ignore_count(p);
+    if (count >= MAX_IGNORES) {
+        return -1;
+    }
+    if (!p->block_private || player_has_friend(p, name)) {
+        player* other = server_find_player(name);
+        if (other != nullptr) {
+            player_send_friend_offline(other, p->username);
+        }
+    }
+    p->ignores[count] = name;
+    p->ignore_count = static_cast<uint16_t>(count + 1);
+    return 0;
+}
+
+int player_remove_ignore(player* p, uint64_t name)
+{
+    int count = ignore_count(p);
+    int i = find(p->ignores, count, name);
+    if (i < 0) {
+        return 0;
+    }
+    p->ignore_count = remove_at(p->ignores, count, i);
+    player* other = server_find_player(name);
+    if (other != nullptr) {
+        player_send_friend_online(other, p->username);
+    }
+    return 0;
 }
