@@ -28,6 +28,7 @@
 #include "script.h"
 #include "script_natives.h"
 #include "server.h"
+#include "server_world.h"
 #include "settings.h"
 #include "stat.h"
 #include "tempdir.h"

@@ -12,6 +12,7 @@
 #include "protocol/outgoing.h"
 #include "script.h"
 #include "server.h"
+#include "server_world.h"
 #include "view.h"
 #include "zone.h"
 

@@ -23,7 +23,6 @@ constexpr int16_t SKULL_TICKS = 2000;
 constexpr uint8_t RETREAT_TICKS = 6;         // ticks a retreating player is left alone
 constexpr int ENGAGE_RANGE = 3;              // tiles from which a melee fight is joined
 constexpr int AMMO_LIFETIME = 200;           // ticks a dropped arrow lies on the ground
-constexpr int PLAYER_ATTACK_HISTORY = 3;     // entries of attacked_ids / attacked_by_ids
 
 // Combat styles (`combat_style`).
 constexpr uint8_t STYLE_CONTROLLED = 0;
@@ -31,18 +30,7 @@ constexpr uint8_t STYLE_AGGRESSIVE = 1;
 constexpr uint8_t STYLE_ACCURATE = 2;
 constexpr uint8_t STYLE_DEFENSIVE = 3;
 
-// Prayers the fight reads.
-constexpr int PRAYER_DEFENCE_5 = 0;
-constexpr int PRAYER_STRENGTH_5 = 1;
-constexpr int PRAYER_ATTACK_5 = 2;
-constexpr int PRAYER_DEFENCE_10 = 3;
-constexpr int PRAYER_STRENGTH_10 = 4;
-constexpr int PRAYER_ATTACK_10 = 5;
-constexpr int PRAYER_DEFENCE_15 = 9;
-constexpr int PRAYER_STRENGTH_15 = 10;
-constexpr int PRAYER_ATTACK_15 = 11;
-constexpr int PRAYER_PROTECT_MELEE = 12;     // no damage from NPC melee
-constexpr int PRAYER_PROTECT_MISSILES = 13;  // no shots from players
+// --- mob_*: the rolls and levels of any fighter (combat.cpp) ---
 
 // The hit roll: draws r1, r2 (and r3 on a hit) in that order. A hit needs
 // attack x (aim + 64) x r1 above defence x (armour + 64) x r2 (both
@@ -52,14 +40,16 @@ int mob_roll_hit(int attack, int aim, int defence, int armour, int power, int po
 // Experience of a kill in quarter points, from the base levels of the victim.
 int mob_kill_xp(const mob* m);
 
+// Every current level back to its base; the opponents that fight this mob
+// leave combat, then the mob itself.
+void mob_restore(mob* m);
+
+// --- player_*: a player's side of the fight (combat.cpp) ---
+
 // Current level with the style's term and the strongest of its prayers.
 int player_effective_attack(const player* p);
 int player_effective_strength(const player* p);
 int player_effective_defence(const player* p);
-
-// Every current level back to its base; the opponents that fight this mob
-// leave combat, then the mob itself.
-void mob_restore(mob* m);
 
 // Whether the attacker may fight the target player: always in a duel with
 // each other, else only in the wilderness within as many combat levels as
@@ -79,10 +69,6 @@ void player_set_skull(player* attacker, player* target);
 // The opponent may die in it.
 void player_process_combat(player* p);
 
-// The NPC's fight of this tick against its player: a round once engaged,
-// else the hunt's or the retaliation's approach. The player may die in it.
-void npc_process_combat(npc* n);
-
 // One ranged step at an NPC or a player with the projectile (the wielded one
 // for the player's own fight; scripts may pass another).
 void player_shoot_npc(player* p, const projectile_config* projectile, npc* n);
@@ -99,12 +85,18 @@ int player_retreat(player* p);
 // Damage to a player (attacker may be none); as much as its hitpoints kills.
 void player_damage(player* p, player* attacker, int amount);
 
+// The experience of a kill, shared out by the combat style.
+void player_give_kill_xp(player* p, const mob* killed);
+
+// --- npc_*: an NPC's side of the fight (combat.cpp) ---
+
+// The NPC's fight of this tick against its player: a round once engaged,
+// else the hunt's or the retaliation's approach. The player may die in it.
+void npc_process_combat(npc* n);
+
 // Damage to an NPC; as much as its hitpoints (any hit at 0) kills it. An
 // NPC hit while it fights nobody and is not beaten turns on the attacker.
 void npc_damage(npc* n, player* attacker, int amount);
-
-// The experience of a kill, shared out by the combat style.
-void player_give_kill_xp(player* p, const mob* killed);
 
 // The sounds of an NPC's blow by the look of its sprites.
 const char* npc_combat_sound_miss(const npc_config* config);

@@ -10,6 +10,7 @@
 #include "prayer.h"
 #include "protocol/outgoing.h"
 #include "server.h"
+#include "server_world.h"
 
 namespace {
 

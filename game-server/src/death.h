@@ -8,10 +8,11 @@
 struct player;
 
 constexpr int DEATH_ITEMS_KEPT = 3;          // kept when not skulled
-constexpr int PRAYER_PROTECT_ITEM = 8;       // keeps one item more
 constexpr int BONES_LIFETIME = 200;          // ticks the bones lie there
 constexpr int LOST_ITEM_LIFETIME = 1000;     // ticks the lost items lie there
 constexpr uint8_t POISON_FADE_ROUNDS = 4;    // poison rounds between two falls of the strength
+
+// --- player_*: a player's death and poison (death.cpp) ---
 
 // The player died, by the killer's hand or (killer none) otherwise: the
 // killer is rewarded, bones and all but the kept items fall to the ground

@@ -11,6 +11,7 @@
 #include "prayer.h"
 #include "protocol/outgoing.h"
 #include "server.h"
+#include "server_world.h"
 #include "trade.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "protocol/outgoing.h"
 #include "script.h"
 #include "server.h"
+#include "server_world.h"
 #include "util.h"
 #include "zone.h"
 

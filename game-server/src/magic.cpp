@@ -6,6 +6,7 @@
 #include "player.h"
 #include "protocol/outgoing.h"
 #include "server.h"
+#include "server_world.h"
 #include "stat.h"
 #include "util.h"
 

@@ -14,6 +14,8 @@ constexpr uint16_t REAGENT_EARTH = 34;
 constexpr uint8_t SPELL_DELAY_CAST = 3;      // ticks after a cast before the next
 constexpr uint8_t SPELL_DELAY_FAILED = 32;   // ticks after a failed cast
 
+// --- player_*: a player's spells (magic.cpp) ---
+
 // True when reagents are switched off (skip_reagents) or the player has each
 // of the spell's reagents: a worn staff of its element covers a fire, water,
 // air or earth reagent in any amount, anything else must be held. A reagent

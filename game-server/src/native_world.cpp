@@ -20,6 +20,7 @@
 #include "protocol/outgoing.h"
 #include "script.h"
 #include "server.h"
+#include "server_world.h"
 #include "stat.h"
 #include "view.h"
 #include "zone.h"

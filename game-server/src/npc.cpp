@@ -9,6 +9,7 @@
 #include "protocol/outgoing.h"
 #include "script.h"
 #include "server.h"
+#include "server_world.h"
 #include "util.h"
 #include "view.h"
 #include "zone.h"

@@ -9,7 +9,6 @@ struct npc_config;
 struct player;
 struct server;
 
-constexpr int MAX_NPCS = 2000;
 constexpr int NPC_CHASE_RANGE = 16;          // tiles from its spawn point an NPC chases a player
 constexpr int NPC_DROP_LIFETIME = 200;       // ticks the drops of a kill lie on the ground
 constexpr int NPC_RESPAWN_DIVISOR = 5;       // definition's respawn / 5 gives ticks
@@ -39,29 +38,11 @@ struct npc {
     uint8_t changed = 0;                 // placed or changed type; viewers must be told
 };
 
+// --- npc_*: one NPC (npc.cpp) ---
+
 // Places the NPC on a tile without walking: viewers drop and re-add it, and
 // its slot moves to the zone of the new tile.
 void npc_move_to(npc* n, int x, int y);
-
-// Spawns an NPC of the type on (x, y), its spawn point, with the definition's
-// levels, in the first free slot. The slot, or -1 when no slot is free, the
-// record cannot be made or the type is unknown (each with a line on stdout).
-int server_add_npc(int type, int x, int y);
-
-// Takes the NPC out of the world: it leaves its zone and its slot, and every
-// player who names the slot lets go of it at once (a fight, an approach, a
-// hunt, a pending action on it), so that an NPC added later in the same slot
-// is never taken for this one. The record itself is freed at the end of the
-// tick: until then no new NPC can be made at its address, so a rule that kept
-// the pointer across a script call sees that its slot holds something else.
-void server_remove_npc(npc* n);
-
-// Frees the records of the NPCs removed since the last call; the tick's last
-// step.
-void server_free_removed_npcs(server* s);
-
-// Spawns every NPC the map places (start-up, after the map is loaded).
-void server_spawn_map_npcs(server* s);
 
 // Binds another definition: viewers re-add the NPC, and its current levels
 // go back to its base levels, which stay those it was spawned with.
@@ -83,3 +64,25 @@ void npc_retreat(npc* n);
 // point with full levels. A killer held by a script keeps the NPC at 0
 // hitpoints, without drops, until a script acts.
 void npc_die(npc* n, player* killer);
+
+// --- server_*: the world's NPC slots (npc.cpp) ---
+
+// Spawns an NPC of the type on (x, y), its spawn point, with the definition's
+// levels, in the first free slot. The slot, or -1 when no slot is free, the
+// record cannot be made or the type is unknown (each with a line on stdout).
+int server_add_npc(int type, int x, int y);
+
+// Takes the NPC out of the world: it leaves its zone and its slot, and every
+// player who names the slot lets go of it at once (a fight, an approach, a
+// hunt, a pending action on it), so that an NPC added later in the same slot
+// is never taken for this one. The record itself is freed at the end of the
+// tick: until then no new NPC can be made at its address, so a rule that kept
+// the pointer across a script call sees that its slot holds something else.
+void server_remove_npc(npc* n);
+
+// Frees the records of the NPCs removed since the last call; the tick's last
+// step.
+void server_free_removed_npcs(server* s);
+
+// Spawns every NPC the map places (start-up, after the map is loaded).
+void server_spawn_map_npcs(server* s);

@@ -100,7 +100,7 @@ namespace {
 void set_login_defaults(player* p)
 {
     server* s = p->mob.server;
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < PLAYER_ATTACK_HISTORY; i++) {
         p->attacked_ids[i] = -1;
         p->attacked_by_ids[i] = -1;
         p->attacked_ticks[i] = 0;

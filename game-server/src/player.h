@@ -28,6 +28,7 @@ constexpr int MAX_PRAYERS = 14;
 constexpr int MAX_ENTITY_SPRITES = 12;
 constexpr int PLAYER_PASSWORD_SIZE = 32;
 constexpr int PLAYER_ADDRESS_SIZE = 64;
+constexpr int PLAYER_ATTACK_HISTORY = 3;     // entries of attacked_ids / attacked_by_ids
 constexpr uint64_t USERNAME_NONE = ~0ull;    // username until the login succeeds
 
 // Connection states, in order.
@@ -219,10 +220,10 @@ struct player {
     uint32_t ban_end_date = 0;
     int16_t hunted_by = -1;              // NPC hunting this player
     uint16_t save_countdown = 0;         // ticks towards the periodic save
-    int16_t attacked_ids[3] = {-1, -1, -1};
-    int16_t attacked_by_ids[3] = {-1, -1, -1};
-    uint64_t attacked_ticks[3] = {};
-    uint64_t attacked_by_ticks[3] = {};
+    int16_t attacked_ids[PLAYER_ATTACK_HISTORY] = {-1, -1, -1};    // players this one attacked
+    int16_t attacked_by_ids[PLAYER_ATTACK_HISTORY] = {-1, -1, -1}; // players who attacked this one
+    uint64_t attacked_ticks[PLAYER_ATTACK_HISTORY] = {};    // tick of each attacked_ids entry
+    uint64_t attacked_by_ticks[PLAYER_ATTACK_HISTORY] = {}; // tick of each attacked_by_ids entry
     FILE* log_file = nullptr;            // packet log of this connection
 };
 

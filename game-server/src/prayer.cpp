@@ -8,7 +8,11 @@
 namespace {
 
 // Prayers of which only one may be on: defence, strength and attack boosts.
-constexpr int PRAYER_GROUPS[3][3] = {{2, 5, 11}, {1, 4, 10}, {0, 3, 9}};
+constexpr int PRAYER_GROUPS[3][3] = {
+    {PRAYER_ATTACK_5, PRAYER_ATTACK_10, PRAYER_ATTACK_15},
+    {PRAYER_STRENGTH_5, PRAYER_STRENGTH_10, PRAYER_STRENGTH_15},
+    {PRAYER_DEFENCE_5, PRAYER_DEFENCE_10, PRAYER_DEFENCE_15},
+};
 constexpr double DRAIN_BONUS_FACTOR = 0.0315; // share of the drain each prayer bonus point takes off
 constexpr int DRAIN_PER_POINT = 60;           // drain that makes one point per run
 

@@ -95,7 +95,7 @@ struct server {
     std::vector<char> good_words_text;   // the text the words point into
 };
 
-// --- definitions, ground items and the world's random numbers ---
+// --- definitions (server_config.cpp) ---
 
 // Loads one definition file: a file of that name in the base directory when
 // there is one, else the archive's entry, unpacked. The entry then owns its
@@ -126,26 +126,6 @@ const bound_config* server_find_bound_config(const server* s, const char* name);
 const npc_config* server_find_npc_config(const server* s, const char* name);
 const projectile_config* server_find_projectile(const server* s, const char* name);
 shop_config* server_find_shop(server* s, const char* name);
-
-// Appends a world ground item owned by the player (seen only by him at first)
-// or by nobody (owner nullptr). The uid is taken even when the add fails.
-// 0, or -1 when the list cannot grow.
-int server_add_ground_item(server* s, const player* owner, int x, int y, int item, int amount,
-                           int lifetime);
-
-// Removes every world ground item with that uid; later entries move down.
-void server_remove_ground_item(server* s, uint64_t uid);
-
-// Removes the world ground items whose created + lifetime is not above the
-// current tick, keeping the others in order. Called once per tick.
-void server_expire_ground_items(server* s);
-
-// The world's random number in [0, 1], both ends possible.
-double server_random(server* s);
-
-// A roll of an index 0 to n - 1 (0 when n < 1): the truncated n * server_random,
-// with a draw of exactly 1 kept on the last index.
-int server_random_index(server* s, int n);
 
 // The process-wide world record.
 extern server g_server;

@@ -16,6 +16,7 @@
 #include "protocol/outgoing_view.h"
 #include "script.h"
 #include "server.h"
+#include "server_world.h"
 #include "shop.h"
 #include "stat.h"
 #include "util.h"

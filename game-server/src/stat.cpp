@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "player.h"
+#include "prayer.h"
 #include "protocol/outgoing.h"
 #include "server.h"
+#include "server_world.h"
 #include "util.h"
 
 namespace {
@@ -18,8 +20,6 @@ uint8_t level_of(int64_t level)
 }
 
 constexpr int32_t XP_TABLE_MASK = 0x0ffffffc;    // entries drop the two low and four high bits
-constexpr int PRAYER_RESTORE_STATS = 6;          // lowered stats recover every 51 ticks
-constexpr int PRAYER_RESTORE_HITS = 7;           // hitpoints recover every 51 ticks
 constexpr int64_t GAIN_LIMIT = int64_t{1} << 31; // a gain this large hits the cap or the floor
 
 std::array<int32_t, XP_TABLE_SIZE> xp_table = {};

@@ -21,6 +21,8 @@ inline constexpr const char* SKILL_NAMES[MAX_SKILL_ID] = {
     "woodcutting", "fletching", "fishing", "firemaking", "crafting", "smithing", "mining", "herblaw",
 };
 
+// --- stat_*: experience, levels and the skill roll (stat.cpp) ---
+
 // Builds the experience table; called once at start-up, before any level is
 // read from experience.
 void stat_init_xp_table();
@@ -42,10 +44,6 @@ bool stat_is_combat(int stat);
 // and sends the stat; otherwise only the stat's experience is sent.
 void stat_advance(player* p, int stat, int32_t amount, int32_t per_level);
 
-// Recomputes the combat level from the base levels; a change is stored and
-// shown to viewers (appearance_changed).
-void player_update_combat_level(player* p);
-
 // The success roll of gathering and making skills: the chance out of 256
 // runs from low at level 1 to high at level 99 of the current level.
 bool stat_random(const mob* m, int stat, int low, int high);
@@ -65,6 +63,12 @@ void stat_heal(mob* m, int stat, int amount, int percent);
 // Current level above / below the base.
 bool stat_is_up(const mob* m, int stat);
 bool stat_is_down(const mob* m, int stat);
+
+// --- player_*: a player's levels over time (stat.cpp) ---
+
+// Recomputes the combat level from the base levels; a change is stored and
+// shown to viewers (appearance_changed).
+void player_update_combat_level(player* p);
 
 // Sends the stat after its level moved; a skill other than hitpoints and
 // prayer that is back at its base is announced.

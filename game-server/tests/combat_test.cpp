@@ -13,6 +13,7 @@
 #include "duel.h"
 #include "npc.h"
 #include "player.h"
+#include "prayer.h"
 #include "protocol/incoming.h"
 #include "protocol/opcodes.h"
 #include "queued_messages.h"

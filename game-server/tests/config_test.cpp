@@ -16,6 +16,7 @@
 #include "config/text.h"
 #include "player.h"
 #include "server.h"
+#include "server_world.h"
 #include "tempdir.h"
 #include "util.h"
 

@@ -38,6 +38,7 @@
 #include "script.h"
 #include "script_natives.h"
 #include "server.h"
+#include "server_world.h"
 #include "stat.h"
 #include "tempdir.h"
 #include "trade.h"

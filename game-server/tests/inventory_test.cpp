@@ -13,6 +13,7 @@
 #include "protocol/opcodes.h"
 #include "protocol/outgoing.h"
 #include "server.h"
+#include "server_world.h"
 #include "view.h"
 #include "world_fixture.h"
 #include "zone.h"

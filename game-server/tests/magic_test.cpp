@@ -13,6 +13,7 @@
 #include "protocol/opcodes.h"
 #include "queued_messages.h"
 #include "server.h"
+#include "server_world.h"
 #include "util.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "protocol/opcodes.h"
 #include "queued_messages.h"
 #include "server.h"
+#include "server_world.h"
 #include "slot_players.h"
 #include "stat.h"
 #include "zone.h"

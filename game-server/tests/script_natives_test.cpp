@@ -20,6 +20,7 @@
 #include "script.h"
 #include "script_natives.h"
 #include "server.h"
+#include "server_world.h"
 #include "stat.h"
 #include "support/tempdir.h"
 #include "support/world_fixture.h"

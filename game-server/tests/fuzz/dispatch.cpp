@@ -9,6 +9,7 @@
 #include "inventory.h"
 #include "protocol/incoming.h"
 #include "server.h"
+#include "server_world.h"
 #include "world_fixture.h"
 #include "zone.h"
 
