@@ -90,7 +90,7 @@ bool sample_world_build(const fs::path& source_dir, const fs::path& binary_dir, 
 }
 
 bool sample_server::start(const fs::path& source_dir, const fs::path& binary_dir, const std::string& server_bin,
-                          std::string* error)
+                          std::string* error, const std::string& extra_settings)
 {
     fs::path world = source_dir / "world";
     if (!sample_world_build(source_dir, binary_dir, dir_.path(), error)) {
@@ -117,12 +117,17 @@ bool sample_server::start(const fs::path& source_dir, const fs::path& binary_dir
     std::ofstream ini(dir_.file("settings.ini"), std::ios::binary);
     ini.write(reinterpret_cast<const char*>(settings.data()), static_cast<std::streamsize>(settings.size()));
     ini << "\n[server]\nport = " << port_ << "\nmax_per_ip = 10\nrsa_exponent = " << key_.private_exponent
-        << "\nrsa_modulus = " << key_.modulus << "\n";
+        << "\nrsa_modulus = " << key_.modulus << "\n" << extra_settings;
     ini.close();
     if (!ini) {
         *error = "cannot write the settings";
         return false;
     }
+    return restart(server_bin, error);
+}
+
+bool sample_server::restart(const std::string& server_bin, std::string* error)
+{
     if (!server_.start(server_bin, dir_.str(), dir_.file("settings.ini").string())) {
         *error = "the server did not start: " + server_.output();
         return false;

@@ -28,8 +28,13 @@ class sample_server {
   public:
     // Builds the folder from the source tree (with the build tree's
     // sector-build) and starts the server binary; false with the reason.
+    // `extra_settings` is appended to the settings file (a test's own
+    // sections, such as a higher max_per_ip).
     bool start(const std::filesystem::path& source_dir, const std::filesystem::path& binary_dir,
-               const std::string& server_bin, std::string* error);
+               const std::string& server_bin, std::string* error, const std::string& extra_settings = "");
+    // Starts the server binary again on the same folder and settings, after
+    // the last run ended; false with the reason.
+    bool restart(const std::string& server_bin, std::string* error);
 
     int port() const { return port_; }
     const test_rsa_key& key() const { return key_; }
