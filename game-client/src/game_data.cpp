@@ -10,6 +10,13 @@ game_definitions game_data;
 
 namespace {
 
+// The program ends with exit on its quit event: the tables' vectors then go
+// with the static objects, so their texts are freed first (this object is
+// made after game_data, hence destroyed before it).
+struct free_at_exit {
+    ~free_at_exit() { game_data_free(); }
+} g_free_at_exit;
+
 constexpr int32_t FILL_NONE = 32767;              // a face fill that is not drawn
 constexpr uint32_t FILL_NONE_MARK = 12345678;     // how the file writes it
 constexpr uint32_t SIGNED_LIMIT = 100000000;      // file numbers at or above it are negative
