@@ -11,14 +11,23 @@
 // connection lost box and logs in again.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include "fenclient.h"
@@ -30,6 +39,7 @@
 #include "opcodes.h"
 #include "packet_stream.h"
 #include "surface.h"
+#include "tempdir.h"
 #include "utility.h"
 
 namespace {
@@ -1089,6 +1099,54 @@ std::vector<hostile_case> random_cases(std::mt19937& rng)
     return out;
 }
 
+// The world the cases start from: the crossroads, three players and three
+// NPCs about, scenery, a pack, stats and friends.
+std::vector<bytes> home_world(const item_ids& ids)
+{
+    std::vector<bytes> out = {world_info(),
+                              player_movement(0, 0, {{OTHER_PLAYERS[0], 1, 1, 1},
+                                                     {OTHER_PLAYERS[1], 2, 0, 1},
+                                                     {OTHER_PLAYERS[2], 0, 2, 1}}),
+                              npc_movement(0, 0, {{NPCS[0], 1, -1, 1}, {NPCS[1], -2, 0, 2}, {NPCS[2], 0, -2, 3}})};
+    message_writer looks(OP_SRV_PLAYER_UPDATE);
+    looks.shorts(4);
+    for (int p : OTHER_PLAYERS) {
+        appearance(looks, p, 3, 0, 2);
+    }
+    appearance(looks, LOCAL_INDEX, 3, 0, 3);
+    out.push_back(looks.body);
+    message_writer inv(OP_SRV_INVENTORY);
+    inv.byte(4).shorts(ids.single).shorts(COINS).byte(100).shorts(ids.distinct[2]).shorts(ids.stacked).byte(3);
+    out.push_back(inv.body);
+    message_writer stats(OP_SRV_STATS);
+    for (int i = 0; i < 2 * FENCLIENT_MAX_SKILLS; i++) {
+        stats.byte(10);
+    }
+    for (int i = 0; i < FENCLIENT_MAX_SKILLS; i++) {
+        stats.word(1000);
+    }
+    out.push_back(stats.byte(1).body);
+    out.push_back(message_writer(OP_SRV_FRIEND_LIST).byte(1).longs(encode_username("friend1")).byte(0).body);
+    out.push_back(message_writer(OP_SRV_LOCS).shorts(1).byte(3).byte(3).body);
+    out.push_back(message_writer(OP_SRV_GROUND_ITEMS).shorts(ids.single).byte(1).byte(0).body);
+    return out;
+}
+
+// Every case of the table, in the order the test sends them.
+std::vector<hostile_case> all_cases(const item_ids& ids)
+{
+    std::mt19937 rng(SEED);
+    std::vector<hostile_case> cases;
+    for (const base_message& m : base_messages(ids)) {
+        add_cuts(m, rng, &cases);
+    }
+    const std::vector<hostile_case> caps = cap_cases(ids);
+    cases.insert(cases.end(), caps.begin(), caps.end());
+    const std::vector<hostile_case> noise = random_cases(rng);
+    cases.insert(cases.end(), noise.begin(), noise.end());
+    return cases;
+}
+
 // ---- the client ----
 
 std::vector<std::string> g_log;
@@ -1188,39 +1246,6 @@ class hostile_server : public ::testing::Test {
         }
         return false;
     }
-    // The world the cases start from: the crossroads, three players and
-    // three NPCs about, scenery, a pack, stats and friends.
-    std::vector<bytes> home()
-    {
-        std::vector<bytes> out = {world_info(),
-                                  player_movement(0, 0, {{OTHER_PLAYERS[0], 1, 1, 1},
-                                                         {OTHER_PLAYERS[1], 2, 0, 1},
-                                                         {OTHER_PLAYERS[2], 0, 2, 1}}),
-                                  npc_movement(0, 0, {{NPCS[0], 1, -1, 1}, {NPCS[1], -2, 0, 2}, {NPCS[2], 0, -2, 3}})};
-        message_writer looks(OP_SRV_PLAYER_UPDATE);
-        looks.shorts(4);
-        for (int p : OTHER_PLAYERS) {
-            appearance(looks, p, 3, 0, 2);
-        }
-        appearance(looks, LOCAL_INDEX, 3, 0, 3);
-        out.push_back(looks.body);
-        message_writer inv(OP_SRV_INVENTORY);
-        inv.byte(4).shorts(ids_.single).shorts(COINS).byte(100).shorts(ids_.distinct[2]).shorts(ids_.stacked).byte(3);
-        out.push_back(inv.body);
-        message_writer stats(OP_SRV_STATS);
-        for (int i = 0; i < 2 * FENCLIENT_MAX_SKILLS; i++) {
-            stats.byte(10);
-        }
-        for (int i = 0; i < FENCLIENT_MAX_SKILLS; i++) {
-            stats.word(1000);
-        }
-        out.push_back(stats.byte(1).body);
-        out.push_back(message_writer(OP_SRV_FRIEND_LIST).byte(1).longs(encode_username("friend1")).byte(0).body);
-        out.push_back(message_writer(OP_SRV_LOCS).shorts(1).byte(3).byte(3).body);
-        out.push_back(message_writer(OP_SRV_GROUND_ITEMS).shorts(ids_.single).byte(1).byte(0).body);
-        return out;
-    }
-
     // Sends one case with the window of its turn open and checks what it left.
     void run_case(const hostile_case& c, size_t index)
     {
@@ -1265,28 +1290,19 @@ TEST_F(hostile_server, every_bad_message_is_dropped_or_stopped_and_a_long_frame_
 {
     fenclient_login(fen, "hostile", "secret", 0);
     ASSERT_EQ(fen->logged_in, 1) << "the handshake with the fake server";
-    ASSERT_TRUE(settle(home()));
+    ASSERT_TRUE(settle(home_world(ids_)));
     ASSERT_NE(fen->local_player, nullptr);
     ASSERT_EQ(fen->known_player_count, 4);
     ASSERT_EQ(fen->known_npc_count, 3);
 
-    std::mt19937 rng(SEED);
-    std::vector<hostile_case> cases;
-    for (const base_message& m : base_messages(ids_)) {
-        add_cuts(m, rng, &cases);
-    }
-    const std::vector<hostile_case> caps = cap_cases(ids_);
-    cases.insert(cases.end(), caps.begin(), caps.end());
-    const std::vector<hostile_case> noise = random_cases(rng);
-    cases.insert(cases.end(), noise.begin(), noise.end());
-
+    const std::vector<hostile_case> cases = all_cases(ids_);
     for (size_t i = 0; i < cases.size(); i++) {
         run_case(cases[i], i);
         if (HasFatalFailure()) {
             return;
         }
         if (i % 64 == 63) {
-            ASSERT_TRUE(settle(home())) << "the crossroads again";
+            ASSERT_TRUE(settle(home_world(ids_))) << "the crossroads again";
         }
     }
     std::printf("%zu hostile cases sent\n", cases.size());
@@ -1322,8 +1338,182 @@ TEST_F(hostile_server, every_bad_message_is_dropped_or_stopped_and_a_long_frame_
     EXPECT_TRUE(g_lost_box == lost_box_region(fen->surface)) << "the connection lost box was on the screen";
 
     // and plays on over the new connection
-    ASSERT_TRUE(settle(home()));
+    ASSERT_TRUE(settle(home_world(ids_)));
     EXPECT_EQ(fen->known_npc_count, 3);
 }
+
+#ifdef INPUT_SCRIPT_LIB
+
+constexpr int PROCESS_CASES = 300;           // cases of the table the program is sent
+constexpr int LAST_PLAYER = 1999;            // a stranger whose looks the program asks for last
+
+// The client program in a folder of its own on SDL's dummy video driver, the
+// input script preloaded, its output in a file.
+class client_program {
+  public:
+    bool start(const std::filesystem::path& dir)
+    {
+        log_ = dir / "client.log";
+        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+        pid_ = fork();
+        if (pid_ < 0) {
+            return false;
+        }
+        if (pid_ == 0) {
+            if (chdir(dir.c_str()) != 0) {
+                _exit(127);
+            }
+            const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("LD_PRELOAD", INPUT_SCRIPT_LIB, 1);
+            setenv("ASAN_OPTIONS", asan.c_str(), 1);
+            execl(FENCLIENT_BIN, FENCLIENT_BIN, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return true;
+    }
+    // Waits for the program to end; its wait status, or -1 after the time.
+    int wait_exit(int timeout_ms)
+    {
+        for (int waited = 0; waited < timeout_ms; waited += 50) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+    void signal(int number)
+    {
+        if (pid_ > 0) {
+            kill(pid_, number);
+        }
+    }
+    ~client_program()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string log() const
+    {
+        std::ifstream in(log_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::filesystem::path log_;
+};
+
+// Whether the connection sent an appearance request naming the player.
+bool asked_for(const fake_connection& c, int index)
+{
+    for (const bytes& f : c.frames) {
+        if (f.empty() || f[0] != OP_CLI_APPEARANCE_REQUEST) {
+            continue;
+        }
+        for (size_t at = 3; at + 1 < f.size(); at += 4) {
+            if ((f[at] << 8 | f[at + 1]) == index) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The real client program logs in to the hostile server through its login
+// screen, reads a seeded run of the table's cases with the windows opening
+// in turn, and on its quit event (SIGTERM: SDL posts one) ends with status 0
+// and no sanitizer report.
+TEST(hostile_server_program, the_client_program_plays_a_seeded_run_and_quits_with_status_0)
+{
+    fake_behaviour live;
+    live.live = true;
+    fake_server server({live});
+    item_ids ids;
+    std::vector<hostile_case> cases;
+    {
+        client_game tables;                  // the sample world's definitions for the cases
+        ASSERT_NE(tables.fen, nullptr) << tables.error;
+        ids = pick_items();
+        ASSERT_EQ(ids.distinct.size(), static_cast<size_t>(FENCLIENT_MAX_INVENTORY));
+        cases = all_cases(ids);
+    }
+    std::string error;
+    const std::filesystem::path archives = client_game_archives(&error);
+    ASSERT_FALSE(archives.empty()) << error;
+    tempdir dir;
+    std::filesystem::create_directory_symlink(archives, dir.path() / "cache");
+    dir.write("options.ini", "members = 0\nversion_maps = 27\nexperience_drops = 1\nstatus_bars = 1\n");
+    dir.write("worlds.cfg", "Hostile_world 127.0.0.1 " + std::to_string(server.port()) + " " +
+                                server.key().public_exponent + " " + server.key().modulus + "\n");
+
+    client_program program;
+    ASSERT_TRUE(program.start(dir.path()));
+    bool logged_in = false;
+    for (int i = 0; i < 600 && !logged_in; i++) {
+        const std::vector<fake_connection> seen = server.connections();
+        logged_in = !seen.empty() && !seen[0].block.empty();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(logged_in) << program.log();
+
+    // the run: the crossroads, then seeded picks of the table, the windows in turn
+    for (const bytes& b : home_world(ids)) {
+        server.push(b);
+    }
+    std::mt19937 rng(SEED + 1);
+    for (int i = 0; i < PROCESS_CASES; i++) {
+        const hostile_case& c = cases[rng() % cases.size()];
+        if (!c.body.empty() && c.body[0] == OP_SRV_SHOW_DESIGN) {
+            continue;                        // the design screen would wait for the player
+        }
+        if (i % CASES_A_WINDOW == 0) {
+            for (const bytes& b : close_windows()) {
+                server.push(b);
+            }
+            for (const bytes& b : WINDOWS[(i / CASES_A_WINDOW) % std::size(WINDOWS)].open(ids)) {
+                server.push(b);
+            }
+        }
+        server.push(c.body);
+        for (const bytes& b : c.after) {
+            server.push(b);
+        }
+    }
+    for (const bytes& b : home_world(ids)) {
+        server.push(b);
+    }
+    server.push(player_movement(3, 3, {{LAST_PLAYER, 1, 1, 0}}));
+    bool read_all = false;
+    for (int i = 0; i < 1200 && !read_all; i++) {
+        const std::vector<fake_connection> seen = server.connections();
+        read_all = seen.size() == 1 && asked_for(seen[0], LAST_PLAYER);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(read_all) << "the program did not read the run to its end\n" << program.log();
+    EXPECT_EQ(server.connections().size(), 1u) << "the program reconnected";
+
+    program.signal(SIGTERM);
+    const int status = program.wait_exit(30000);
+    const std::string log = program.log();
+    ASSERT_NE(status, -1) << "the program did not end on its quit event\n" << log;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n" << log;
+    for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
+        EXPECT_EQ(log.find(report), std::string::npos) << log;
+    }
+}
+
+#endif
 
 } // namespace
