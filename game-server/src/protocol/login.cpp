@@ -6,7 +6,6 @@
 #include <ctime>
 #include <vector>
 
-#include "buffer.h"
 #include "codec.h"
 #include "database.h"
 #include "inventory.h"
@@ -14,6 +13,7 @@
 #include "login_pool.h"
 #include "loop.h"
 #include "player.h"
+#include "protocol/cursor.h"
 #include "protocol/isaac.h"
 #include "protocol/outgoing.h"
 #include "protocol/rsa.h"
@@ -28,13 +28,11 @@ constexpr int OLD_BLOCK_PASSWORD_AT = 8;     // first password byte of a decrypt
 constexpr int OLD_BLOCK_PASSWORD_LEN = 7;
 constexpr uint16_t OLD_EXTRA_FIELD_ABOVE = 136; // revisions that send an extra 16-bit field
 
-// Offsets of a newer login message and of its decrypted block.
+// Offsets of a newer login message and of its decrypted block:
+//   message  | 0 opcode | 1 | 2 revision u16 | 4 unused u8 | 5 block length u8 | 6 block |
+//   block    | 0 magic 10 | 1 four seeds u32 | 17 unused u32 | 21 name | 42 password |
 constexpr int NEW_MSG_REVISION = 2;
-constexpr int NEW_MSG_UNUSED = 4;
-constexpr int NEW_MSG_BLOCK_LEN = 5;
-constexpr int NEW_MSG_BLOCK = 6;
 constexpr int NEW_BLOCK_SEEDS = 1;
-constexpr int NEW_BLOCK_UNUSED = 17;
 constexpr int NEW_BLOCK_NAME = 21;
 constexpr int NEW_BLOCK_PASSWORD = 42;
 
@@ -42,6 +40,14 @@ uint32_t now_seconds()
 {
     return static_cast<uint32_t>(std::time(nullptr));
 }
+
+// Wipes a secret held on the stack or in a result when it goes out of
+// scope, on every way out of the function that holds it.
+struct secret_wipe {
+    void* data = nullptr;
+    size_t size = 0;                     // bytes
+    ~secret_wipe() { explicit_bzero(data, size); }
+};
 
 void wipe_password(player* p)
 {
@@ -74,14 +80,15 @@ int decrypt_block(const uint8_t* block, size_t n, uint8_t* out)
     return rsa_crypt(g_server.rsa_key.get(), block, n, out, LOGIN_BLOCK_MAX);
 }
 
-// Copies a text field of the decrypted block, ended by the first whitespace
-// byte or after max bytes; false when the block ends before either.
-bool read_text(const uint8_t* block, int len, int pos, int max, char* out)
+// Copies a text field of the decrypted block from pos, ended by the first
+// whitespace byte or after max bytes; false when the block ends before either.
+bool read_text(reader* r, int pos, int max, char* out)
 {
+    r->pos = pos;
     int n = 0;
     while (n < max) {
-        uint8_t c;
-        if (buf_getu8(block, pos + n, static_cast<size_t>(len), &c) < 0) {
+        uint8_t c = get8(r);
+        if (r->failed) {
             return false;
         }
         if (std::isspace(c)) {
@@ -112,18 +119,18 @@ bool claim_name(player* p, uint64_t name)
 // connection dropped.
 int read_header_203(player* p, const uint8_t* msg, size_t len, const uint8_t** block)
 {
-    uint16_t revision;
-    uint8_t unused;
-    uint8_t block_len;
-    if (buf_getu16(msg, NEW_MSG_REVISION, len, &revision) < 0 || buf_getu8(msg, NEW_MSG_UNUSED, len, &unused) < 0 ||
-        buf_getu8(msg, NEW_MSG_BLOCK_LEN, len, &block_len) < 0 || block_len > LOGIN_BLOCK_MAX ||
-        len < static_cast<size_t>(NEW_MSG_BLOCK) + block_len) {
+    reader r{msg, len, NEW_MSG_REVISION};
+    uint16_t revision = get16(&r);
+    get8(&r); // unused
+    uint8_t block_len = get8(&r);
+    const uint8_t* encrypted = block_len <= LOGIN_BLOCK_MAX ? get_data(&r, block_len) : nullptr;
+    if (encrypted == nullptr) {
         drop(p);
         return -1;
     }
     p->revision = static_cast<uint8_t>(revision);
     std::printf("got protocol rev %d\n", revision);
-    *block = msg + NEW_MSG_BLOCK;
+    *block = encrypted;
     return block_len;
 }
 
@@ -140,12 +147,14 @@ int read_block_203(player* p, const uint8_t* block, int n)
         refuse(p, LOGIN_BAD_BLOCK);
         return -1;
     }
+    reader r{block, static_cast<size_t>(n), NEW_BLOCK_SEEDS};
     uint32_t seeds[4];
-    for (int i = 0; i < 4; i++) {
-        if (buf_getu32(block, NEW_BLOCK_SEEDS + 4 * i, static_cast<size_t>(n), &seeds[i]) < 0) {
-            drop(p);
-            return -1;
-        }
+    for (uint32_t& seed : seeds) {
+        seed = get32(&r);
+    }
+    if (r.failed) {
+        drop(p);
+        return -1;
     }
     // The client folds the bytes this connection was sent into seeds 2 and 3:
     // a block recorded on another connection cannot log in here.
@@ -162,32 +171,28 @@ int read_block_203(player* p, const uint8_t* block, int n)
     }
     p->cipher_on = 1;
 
-    uint32_t unused_word;
     char name_text[LOGIN_TEXT_MAX + 1];
     char password[LOGIN_TEXT_MAX + 1];
-    bool ok = buf_getu32(block, NEW_BLOCK_UNUSED, static_cast<size_t>(n), &unused_word) == 0 &&
-              read_text(block, n, NEW_BLOCK_NAME, LOGIN_TEXT_MAX, name_text) &&
-              read_text(block, n, NEW_BLOCK_PASSWORD, LOGIN_TEXT_MAX, password);
+    secret_wipe wipe{password, sizeof(password)};
+    get32(&r); // unused
+    bool ok = !r.failed && read_text(&r, NEW_BLOCK_NAME, LOGIN_TEXT_MAX, name_text) &&
+              read_text(&r, NEW_BLOCK_PASSWORD, LOGIN_TEXT_MAX, password);
     if (!ok) {
-        explicit_bzero(password, sizeof(password));
         drop(p);
         return -1;
     }
     // the name's encoding wraps past 12 characters onto some other name
     if (!login_name_text_valid(name_text)) {
-        explicit_bzero(password, sizeof(password));
         refuse(p, LOGIN_INVALID);
         return -1;
     }
     uint64_t name = encode_username(name_text);
     if (!claim_name(p, name)) {
-        explicit_bzero(password, sizeof(password));
         return -1;
     }
     p->username = name;
     static_assert(sizeof(password) <= sizeof(p->password));
     std::memcpy(p->password, password, sizeof(password));
-    explicit_bzero(password, sizeof(password));
     char shown[32];
     decode_username(name, shown);
     std::printf("got username %s\n", shown);
@@ -205,10 +210,9 @@ int parse_login_protocol203(player* p, const uint8_t* msg, size_t len)
         return -1;
     }
     uint8_t block[LOGIN_BLOCK_MAX] = {};
+    secret_wipe wipe{block, sizeof(block)};
     int n = decrypt_block(encrypted, static_cast<size_t>(block_len), block);
-    int result = read_block_203(p, block, n);
-    explicit_bzero(block, sizeof(block));
-    return result;
+    return read_block_203(p, block, n);
 }
 
 // The character is loaded and may play: the after-login messages are queued
@@ -395,20 +399,18 @@ namespace {
 // that session leaves, not what the database held before.
 void finish_one(server* s, login_result& r, std::vector<login_result>& batch)
 {
+    secret_wipe wipe{r.block, sizeof(r.block)};
     player* p = result_player(s, r);
     if (p == nullptr) {
-        explicit_bzero(r.block, sizeof(r.block));
         return;
     }
     if (net_peer_closed(p)) {
-        explicit_bzero(r.block, sizeof(r.block));
         drop(p);  // the peer left while its check ran: nobody to log in
         return;
     }
     if (r.kind == login_check::open) {
         // the block is open: the name and password in it go to their check
         int read = read_block_203(p, r.block, r.block_len);
-        explicit_bzero(r.block, sizeof(r.block));
         if (read == 0) {
             begin_check(p);
         }
@@ -543,25 +545,20 @@ int parse_login_protocol110(player* p, const uint8_t* msg, size_t len)
     if (p->username != USERNAME_NONE) {
         return -1;
     }
-    uint16_t revision;
-    if (buf_getu16(msg, 1, len, &revision) < 0) {
+    reader r{msg, len};
+    uint16_t revision = get16(&r);
+    if (r.failed) {
         return -1;
     }
     p->revision = static_cast<uint8_t>(revision);
     std::printf("got version number: %d\n", revision);
-    int32_t pos = 3;
     if (revision > OLD_EXTRA_FIELD_ABOVE) {
-        uint16_t extra;
-        if (buf_getu16(msg, pos, len, &extra) < 0) {
-            return -1;
-        }
-        pos += 2;
+        get16(&r); // unused
     }
-    uint64_t name;
-    if (buf_getu64(msg, pos, len, &name) < 0) {
+    uint64_t name = get64(&r);
+    if (r.failed) {
         return -1;
     }
-    pos += 8;
     char shown[32];
     decode_username(name, shown);
     std::printf("got username: %s\n", shown);
@@ -575,26 +572,20 @@ int parse_login_protocol110(player* p, const uint8_t* msg, size_t len)
     }
 
     char password[LOGIN_OLD_PASSWORD_MAX + 1] = {};
+    secret_wipe wipe_password_text{password, sizeof(password)};
     uint8_t block[LOGIN_BLOCK_MAX];
-    int ok = 0;
+    secret_wipe wipe_block{block, sizeof(block)};
     for (int i = 0; i < OLD_BLOCK_COUNT; i++) {
-        uint8_t block_len;
-        if (buf_getu8(msg, pos, len, &block_len) < 0 || block_len > LOGIN_BLOCK_MAX ||
-            len < static_cast<size_t>(pos) + 1 + block_len) {
-            break;
+        uint8_t block_len = get8(&r);
+        const uint8_t* encrypted = block_len <= LOGIN_BLOCK_MAX ? get_data(&r, block_len) : nullptr;
+        if (encrypted == nullptr) {
+            return -1;
         }
-        int n = decrypt_block(msg + pos + 1, block_len, block);
+        int n = decrypt_block(encrypted, block_len, block);
         if (n < OLD_BLOCK_PASSWORD_AT + OLD_BLOCK_PASSWORD_LEN) {
-            break;
+            return -1;
         }
         std::memcpy(password + i * OLD_BLOCK_PASSWORD_LEN, block + OLD_BLOCK_PASSWORD_AT, OLD_BLOCK_PASSWORD_LEN);
-        pos += 1 + block_len;
-        ok++;
-    }
-    explicit_bzero(block, sizeof(block));
-    if (ok != OLD_BLOCK_COUNT) {
-        explicit_bzero(password, sizeof(password));
-        return -1;
     }
     for (int i = 0; i < LOGIN_OLD_PASSWORD_MAX; i++) {
         if (std::isspace(static_cast<unsigned char>(password[i]))) {
@@ -606,7 +597,6 @@ int parse_login_protocol110(player* p, const uint8_t* msg, size_t len)
     // the string functions see.
     static_assert(sizeof(password) <= sizeof(p->password));
     std::memcpy(p->password, password, sizeof(password));
-    explicit_bzero(password, sizeof(password));
     p->username = name;
     return 0;
 }

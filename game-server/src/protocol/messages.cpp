@@ -11,7 +11,6 @@
 #include "action.h"
 #include "admin.h"
 #include "bank.h"
-#include "buffer.h"
 #include "codec.h"
 #include "combat.h"
 #include "contacts.h"
@@ -20,6 +19,7 @@
 #include "npc.h"
 #include "player.h"
 #include "prayer.h"
+#include "protocol/cursor.h"
 #include "protocol/incoming.h"
 #include "protocol/login.h"
 #include "protocol/opcodes.h"
@@ -45,66 +45,6 @@ constexpr uint8_t SPELL_PLAYER = 1;
 constexpr uint8_t SPELL_MOB = 2;                 // a player or an NPC
 constexpr uint8_t SPELL_GROUND_ITEM = 3;
 constexpr uint8_t SPELL_LOC = 5;
-
-// Fields of one message, read front to back. A read past the end returns 0
-// and sets `failed`; a case checks it before it acts.
-struct reader {
-    const uint8_t* buf = nullptr;
-    size_t len = 0;
-    int32_t pos = 1;                     // after the opcode
-    bool failed = false;
-};
-
-uint8_t get8(reader* r)
-{
-    uint8_t v = 0;
-    if (r->failed || buf_getu8(r->buf, r->pos, r->len, &v) != 0) {
-        r->failed = true;
-        return 0;
-    }
-    r->pos += 1;
-    return v;
-}
-
-uint16_t get16(reader* r)
-{
-    uint16_t v = 0;
-    if (r->failed || buf_getu16(r->buf, r->pos, r->len, &v) != 0) {
-        r->failed = true;
-        return 0;
-    }
-    r->pos += 2;
-    return v;
-}
-
-uint32_t get32(reader* r)
-{
-    uint32_t v = 0;
-    if (r->failed || buf_getu32(r->buf, r->pos, r->len, &v) != 0) {
-        r->failed = true;
-        return 0;
-    }
-    r->pos += 4;
-    return v;
-}
-
-uint64_t get64(reader* r)
-{
-    uint64_t v = 0;
-    if (r->failed || buf_getu64(r->buf, r->pos, r->len, &v) != 0) {
-        r->failed = true;
-        return 0;
-    }
-    r->pos += 8;
-    return v;
-}
-
-// Bytes left after the fields read so far.
-size_t remaining(const reader* r)
-{
-    size_t pos = static_cast<size_t>(r->pos);
-    return r->failed || pos >= r->len ? 0 : r->len - pos;
-}
 
 struct username_text {
     char text[USERNAME_TEXT_SIZE] = {};

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <strings.h>
 
-#include "buffer.h"
 #include "codec.h"
 #include "contacts.h"
 #include "player.h"
+#include "protocol/cursor.h"
 #include "protocol/frame.h"
 #include "protocol/opcodes.h"
 #include "script.h"
@@ -16,92 +16,15 @@
 
 namespace {
 
-// A message under construction in the player's scratch buffer. Every put
-// checks the room first; the first one that does not fit makes the whole
-// message fail, and finish() then queues nothing.
-struct writer {
-    uint8_t* buf = nullptr;
-    int32_t pos = 0;                     // bytes written so far
-    bool failed = false;
-};
-
+// A message in the player's scratch buffer, its opcode written.
 writer begin(player* p, uint8_t opcode)
 {
-    writer w{p->scratch, 0, false};
-    if (buf_putu8(w.buf, 0, PLAYER_BUFFER_SIZE, opcode) == 0) {
-        w.pos = 1;
-    } else {
-        w.failed = true;
-    }
+    writer w{p->scratch, PLAYER_BUFFER_SIZE};
+    put8(&w, opcode);
     return w;
 }
 
-void put8(writer* w, uint8_t v)
-{
-    if (!w->failed && buf_putu8(w->buf, w->pos, PLAYER_BUFFER_SIZE, v) == 0) {
-        w->pos += 1;
-    } else {
-        w->failed = true;
-    }
-}
-
-void put16(writer* w, uint16_t v)
-{
-    if (!w->failed && buf_putu16(w->buf, w->pos, PLAYER_BUFFER_SIZE, v) == 0) {
-        w->pos += 2;
-    } else {
-        w->failed = true;
-    }
-}
-
-void put32(writer* w, uint32_t v)
-{
-    if (!w->failed && buf_putu32(w->buf, w->pos, PLAYER_BUFFER_SIZE, v) == 0) {
-        w->pos += 4;
-    } else {
-        w->failed = true;
-    }
-}
-
-void put64(writer* w, uint64_t v)
-{
-    if (!w->failed &&
-        buf_putu64(w->buf, w->pos, PLAYER_BUFFER_SIZE, static_cast<uint32_t>(v >> 32),
-                   static_cast<uint32_t>(v)) == 0) {
-        w->pos += 8;
-    } else {
-        w->failed = true;
-    }
-}
-
-void put_smart(writer* w, uint32_t v)
-{
-    if (w->failed) {
-        return;
-    }
-    int32_t next = buf_putsmart32(w->buf, w->pos, PLAYER_BUFFER_SIZE, v);
-    if (next < 0) {
-        w->failed = true;
-    } else {
-        w->pos = next;
-    }
-}
-
-void put_data(writer* w, const void* src, size_t n)
-{
-    if (!w->failed && n <= static_cast<size_t>(PLAYER_BUFFER_SIZE) &&
-        buf_putdata(w->buf, w->pos, PLAYER_BUFFER_SIZE, src, static_cast<int32_t>(n)) == 0) {
-        w->pos += static_cast<int32_t>(n);
-    } else {
-        w->failed = true;
-    }
-}
-
-void put_text(writer* w, const char* text)
-{
-    put_data(w, text, std::strlen(text));
-}
-
+// Queues the message unless a field did not fit.
 int finish(player* p, const writer& w)
 {
     if (w.failed) {

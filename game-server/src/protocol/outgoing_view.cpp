@@ -3,11 +3,11 @@
 #include <new>
 #include <vector>
 
-#include "buffer.h"
 #include "contacts.h"
 #include "mob.h"
 #include "npc.h"
 #include "player.h"
+#include "protocol/cursor.h"
 #include "protocol/frame.h"
 #include "protocol/opcodes.h"
 #include "server.h"
@@ -39,34 +39,6 @@ size_t message_room(const player* p)
     }
     return free <= static_cast<size_t>(FRAME_LONG_LENGTH) ? free - 1 : free - 2;
 }
-
-// Appends bit fields to a buffer, clearing each byte as the stream enters it
-// so that no bits of an earlier message are left in the padding. Callers ask
-// `fits` first; a field that does not fit is never started.
-struct bit_writer {
-    uint8_t* buf = nullptr;
-    size_t len = 0;                      // bytes the message may take
-    int32_t bit = 0;                     // next bit to write
-    int32_t cleared = 0;                 // bytes cleared so far
-
-    bool fits(int n) const
-    {
-        return static_cast<int64_t>(bit) + n <= static_cast<int64_t>(len) * 8;
-    }
-    void put(int n, uint32_t value)
-    {
-        int32_t end = (bit + n + 7) / 8;
-        while (cleared < end) {
-            buf[cleared++] = 0;
-        }
-        buf_putbits(buf, bit, len, n, value);
-        bit += n;
-    }
-    size_t bytes() const
-    {
-        return static_cast<size_t>((bit + 7) / 8);
-    }
-};
 
 // A small open-addressed set of 64-bit keys, reused from call to call so the
 // send phase does not allocate once it has warmed up.
@@ -158,38 +130,44 @@ npc* live_npc(const server* s, uint16_t slot)
 void put_known(bit_writer* w, const mob* m, bool gone)
 {
     if (gone) {
-        w->put(4, 0xF);
+        put_bits(w, 4, 0xF);
     } else if (m->moved) {
-        w->put(2, 0x2);
-        w->put(3, m->dir & 7u);
+        put_bits(w, 2, 0x2);
+        put_bits(w, 3, m->dir & 7u);
     } else if (m->dir == m->sent_dir) {
-        w->put(1, 0);
+        put_bits(w, 1, 0);
     } else {
-        w->put(2, 0x3);
-        w->put(4, m->dir);
+        put_bits(w, 2, 0x3);
+        put_bits(w, 4, m->dir);
     }
 }
 
-int32_t put_u8(uint8_t* buf, int32_t pos, size_t len, uint32_t v)
+// The writer of one update record at pos: its head is written when the
+// whole record of `size` bytes fits, else it has failed and writes nothing.
+writer record(uint8_t* buf, int32_t pos, size_t len, uint16_t slot, uint8_t kind, int size)
 {
-    return buf_putu8(buf, pos, len, static_cast<uint8_t>(v)) == 0 ? pos + 1 : -1;
-}
-
-int32_t put_u16(uint8_t* buf, int32_t pos, size_t len, uint32_t v)
-{
-    return buf_putu16(buf, pos, len, static_cast<uint16_t>(v)) == 0 ? pos + 2 : -1;
-}
-
-// The head of every update record; -1 unless the whole record of `size`
-// bytes fits.
-int32_t put_record_head(uint8_t* buf, int32_t pos, size_t len, uint16_t slot, uint8_t kind, int size)
-{
-    if (pos < 0 || static_cast<size_t>(pos) + static_cast<size_t>(size) > len) {
-        return -1;
+    writer w{buf, len, pos};
+    if (!fits(&w, static_cast<size_t>(size))) {
+        w.failed = true;
+        return w;
     }
-    buf_putu16(buf, pos, len, slot);
-    buf_putu8(buf, pos + 2, len, kind);
-    return pos + 3;
+    put16(&w, slot);
+    put8(&w, kind);
+    return w;
+}
+
+// The position after a record, or -1 when it was not written.
+int32_t record_end(const writer& w)
+{
+    return w.failed ? -1 : w.pos;
+}
+
+// The opcode and record count in front of an update message's records.
+void put_update_head(uint8_t* buf, size_t room, uint8_t opcode, int count)
+{
+    writer w{buf, room};
+    put8(&w, opcode);
+    put16(&w, static_cast<uint16_t>(count));
 }
 
 uint16_t loc_id_for(const player* p, uint16_t id)
@@ -212,41 +190,37 @@ uint8_t offset8(int entry, int own)
 // An entry that does not fit is refused and marks the message short; the
 // caller keeps what was refused, to tell it next tick.
 struct tile_entries {
-    tile_entries(uint8_t* b, size_t r, int x, int y) : buf(b), room(r), px(x), py(y) {}
+    tile_entries(uint8_t* b, size_t r, int x, int y) : w{b, r, 1}, px(x), py(y) {}
 
-    uint8_t* buf = nullptr;
-    size_t room = 0;                     // bytes the message may take
+    writer w;                            // the entries, after the opcode
     int px = 0;                          // the viewer's tile
     int py = 0;
-    int32_t pos = 1;                     // next byte, after the opcode
     bool dropped = false;                // an entry did not fit
 
     // A loc's or ground item's entry.
     bool put(uint16_t id, int x, int y)
     {
-        if (!fits(TILE_ENTRY)) {
+        if (!room_for(TILE_ENTRY)) {
             return false;
         }
         put_tile(id, x, y);
-        pos += TILE_ENTRY;
         return true;
     }
     // A bound's entry.
     bool put_bound(uint16_t id, int x, int y, uint8_t dir)
     {
-        if (!fits(BOUND_ENTRY)) {
+        if (!room_for(BOUND_ENTRY)) {
             return false;
         }
         put_tile(id, x, y);
-        buf_putu8(buf, pos + 4, room, dir);
-        pos += BOUND_ENTRY;
+        put8(&w, dir);
         return true;
     }
 
 private:
-    bool fits(int32_t size)
+    bool room_for(size_t size)
     {
-        if (static_cast<size_t>(pos) + size > room) {
+        if (!fits(&w, size)) {
             dropped = true;
             return false;
         }
@@ -254,9 +228,9 @@ private:
     }
     void put_tile(uint16_t id, int x, int y)
     {
-        buf_putu16(buf, pos, room, id);
-        buf_putu8(buf, pos + 2, room, offset8(x, px));
-        buf_putu8(buf, pos + 3, room, offset8(y, py));
+        put16(&w, id);
+        put8(&w, offset8(x, px));
+        put8(&w, offset8(y, py));
     }
 };
 
@@ -280,8 +254,9 @@ view_scratch& scratch_lists()
 
 int32_t update_put_bubble(uint8_t* buf, int32_t pos, size_t len, const player* subject)
 {
-    pos = put_record_head(buf, pos, len, subject->mob.id, UPDATE_BUBBLE, 5);
-    return pos < 0 ? -1 : put_u16(buf, pos, len, static_cast<uint16_t>(subject->bubble_item));
+    writer w = record(buf, pos, len, subject->mob.id, UPDATE_BUBBLE, 5);
+    put16(&w, static_cast<uint16_t>(subject->bubble_item));
+    return record_end(w);
 }
 
 int32_t update_put_chat(uint8_t* buf, int32_t pos, size_t len, const mob* speaker, uint8_t kind,
@@ -294,54 +269,43 @@ int32_t update_put_chat(uint8_t* buf, int32_t pos, size_t len, const mob* speake
     }
     const uint8_t* text = speaker->chat + (words ? MOB_CHAT_WORDS : MOB_CHAT_PACKED);
     int size = 3 + (speaker->is_npc ? 2 : 0) + 1 + n;
-    pos = put_record_head(buf, pos, len, speaker->id, kind, size);
-    if (pos < 0) {
+    writer w = record(buf, pos, len, speaker->id, kind, size);
+    if (w.failed) {
         return -1;
     }
     if (speaker->is_npc) {
         const npc* n_rec = live_npc(speaker->server, speaker->id);
         int16_t target = n_rec != nullptr ? n_rec->talk_player : -1;
-        pos = put_u16(buf, pos, len, static_cast<uint16_t>(target));
+        put16(&w, static_cast<uint16_t>(target));
     }
-    pos = put_u8(buf, pos, len, static_cast<uint32_t>(n));
-    if (buf_putdata(buf, pos, len, text, n) != 0) {
-        return -1;
-    }
-    return pos + n;
+    put8(&w, static_cast<uint8_t>(n));
+    put_data(&w, text, static_cast<size_t>(n));
+    return record_end(w);
 }
 
 int32_t update_put_damage(uint8_t* buf, int32_t pos, size_t len, const mob* subject)
 {
-    pos = put_record_head(buf, pos, len, subject->id, UPDATE_DAMAGE, 6);
-    if (pos < 0) {
-        return -1;
-    }
-    buf_putu8(buf, pos, len, subject->damage);
-    buf_putu8(buf, pos + 1, len, subject->stat_cur[SKILL_HITS]);
-    buf_putu8(buf, pos + 2, len, subject->stat_base[SKILL_HITS]);
-    return pos + 3;
+    writer w = record(buf, pos, len, subject->id, UPDATE_DAMAGE, 6);
+    put8(&w, subject->damage);
+    put8(&w, subject->stat_cur[SKILL_HITS]);
+    put8(&w, subject->stat_base[SKILL_HITS]);
+    return record_end(w);
 }
 
 int32_t update_put_projectile_npc(uint8_t* buf, int32_t pos, size_t len, const player* subject)
 {
-    pos = put_record_head(buf, pos, len, subject->mob.id, UPDATE_PROJECTILE_NPC, 7);
-    if (pos < 0) {
-        return -1;
-    }
-    buf_putu16(buf, pos, len, subject->shot_sprite);
-    buf_putu16(buf, pos + 2, len, static_cast<uint16_t>(subject->shot_npc));
-    return pos + 4;
+    writer w = record(buf, pos, len, subject->mob.id, UPDATE_PROJECTILE_NPC, 7);
+    put16(&w, subject->shot_sprite);
+    put16(&w, static_cast<uint16_t>(subject->shot_npc));
+    return record_end(w);
 }
 
 int32_t update_put_projectile_player(uint8_t* buf, int32_t pos, size_t len, const player* subject)
 {
-    pos = put_record_head(buf, pos, len, subject->mob.id, UPDATE_PROJECTILE_PLAYER, 7);
-    if (pos < 0) {
-        return -1;
-    }
-    buf_putu16(buf, pos, len, subject->shot_sprite);
-    buf_putu16(buf, pos + 2, len, static_cast<uint16_t>(subject->shot_player));
-    return pos + 4;
+    writer w = record(buf, pos, len, subject->mob.id, UPDATE_PROJECTILE_PLAYER, 7);
+    put16(&w, subject->shot_sprite);
+    put16(&w, static_cast<uint16_t>(subject->shot_player));
+    return record_end(w);
 }
 
 int32_t update_put_appearance(uint8_t* buf, int32_t pos, size_t len, const player* subject)
@@ -352,20 +316,15 @@ int32_t update_put_appearance(uint8_t* buf, int32_t pos, size_t len, const playe
             worn = i + 1;
         }
     }
-    pos = put_record_head(buf, pos, len, subject->mob.id, UPDATE_APPEARANCE, 3 + 2 + 8 + 1 + worn + 6);
-    if (pos < 0) {
-        return -1;
-    }
-    buf_putu16(buf, pos, len, subject->mob.id);
-    buf_putu64(buf, pos + 2, len, static_cast<uint32_t>(subject->username >> 32),
-               static_cast<uint32_t>(subject->username));
-    buf_putu8(buf, pos + 10, len, static_cast<uint8_t>(worn));
-    buf_putdata(buf, pos + 11, len, subject->worn_sprites, worn);
-    pos += 11 + worn;
+    writer w = record(buf, pos, len, subject->mob.id, UPDATE_APPEARANCE, 3 + 2 + 8 + 1 + worn + 6);
+    put16(&w, subject->mob.id);
+    put64(&w, subject->username);
+    put8(&w, static_cast<uint8_t>(worn));
+    put_data(&w, subject->worn_sprites, static_cast<size_t>(worn));
     const uint8_t tail[6] = {subject->hair_colour, subject->top_colour, subject->leg_colour,
                              subject->skin_colour, subject->combat_level, subject->skulled};
-    buf_putdata(buf, pos, len, tail, 6);
-    return pos + 6;
+    put_data(&w, tail, sizeof(tail));
+    return record_end(w);
 }
 
 // --- players ---
@@ -384,14 +343,14 @@ int player_send_movement(player* p)
     }
     // The opcode, the own state and one item per known entry must all fit.
     int head_bits = 8 + (wide ? 24 : 22) + 4 + 8;
-    if (!w.fits(head_bits + known * KNOWN_GONE_BITS)) {
+    if (!bits_fit(&w, head_bits + known * KNOWN_GONE_BITS)) {
         return -1;
     }
-    w.put(8, OP_SRV_PLAYER_MOVEMENT);
-    w.put(wide ? 11 : 10, p->mob.x);
-    w.put(wide ? 13 : 12, p->mob.y);
-    w.put(4, p->mob.dir);
-    w.put(8, static_cast<uint32_t>(known));
+    put_bits(&w, 8, OP_SRV_PLAYER_MOVEMENT);
+    put_bits(&w, wide ? 11 : 10, p->mob.x);
+    put_bits(&w, wide ? 13 : 12, p->mob.y);
+    put_bits(&w, 4, p->mob.dir);
+    put_bits(&w, 8, static_cast<uint32_t>(known));
 
     uint16_t list[MAX_KNOWN_PLAYERS];
     uint8_t appearance_sent[MAX_KNOWN_PLAYERS];
@@ -419,21 +378,21 @@ int player_send_movement(player* p)
             if (q == p || q->removal || q->hidden || listed[q->mob.id]) {
                 continue;
             }
-            if (!w.fits(PLAYER_ADD_BITS)) {
+            if (!bits_fit(&w, PLAYER_ADD_BITS)) {
                 break; // the rest are added in a later tick
             }
-            w.put(11, q->mob.id);
-            w.put(5, static_cast<uint32_t>(q->mob.x - p->mob.x) & 0x1F);
-            w.put(5, static_cast<uint32_t>(q->mob.y - p->mob.y) & 0x1F);
-            w.put(4, q->mob.dir);
-            w.put(1, 0);
+            put_bits(&w, 11, q->mob.id);
+            put_bits(&w, 5, static_cast<uint32_t>(q->mob.x - p->mob.x) & 0x1F);
+            put_bits(&w, 5, static_cast<uint32_t>(q->mob.y - p->mob.y) & 0x1F);
+            put_bits(&w, 4, q->mob.dir);
+            put_bits(&w, 1, 0);
             list[n] = q->mob.id;
             appearance_sent[n] = 0;
             listed[q->mob.id] = true;
             n++;
         }
     }
-    if (packet_queue(p, p->scratch, w.bytes()) != 0) {
+    if (packet_queue(p, p->scratch, bits_bytes(&w)) != 0) {
         return -1;
     }
     for (int i = 0; i < n; i++) {
@@ -519,8 +478,7 @@ int player_send_player_updates(player* p)
 
     bool queued = false;
     if (count > 0) {
-        buf[0] = OP_SRV_PLAYER_UPDATE;
-        buf_putu16(buf, 1, room, static_cast<uint16_t>(count));
+        put_update_head(buf, room, OP_SRV_PLAYER_UPDATE, count);
         queued = packet_queue(p, buf, static_cast<size_t>(pos)) == 0;
     }
     // The client has a look only once its record is on the way; every other
@@ -549,11 +507,11 @@ int player_send_npc_movement(player* p)
     for (int i = 0; i < p->known_npc_count && i < MAX_KNOWN_NPCS; i++) {
         known += p->known_npcs[i] != SLOT_EMPTY;
     }
-    if (!w.fits(16 + known * KNOWN_GONE_BITS)) {
+    if (!bits_fit(&w, 16 + known * KNOWN_GONE_BITS)) {
         return -1;
     }
-    w.put(8, OP_SRV_NPC_MOVEMENT);
-    w.put(8, static_cast<uint32_t>(known));
+    put_bits(&w, 8, OP_SRV_NPC_MOVEMENT);
+    put_bits(&w, 8, static_cast<uint32_t>(known));
 
     int slot_bits = p->revision >= REVISION_WIDE_NPC_SLOT ? 12 : 11;
     int type_bits = p->revision >= REVISION_NPC_TYPE_10 ? 10 : p->revision >= REVISION_NPC_TYPE_9 ? 9 : 8;
@@ -582,19 +540,19 @@ int player_send_npc_movement(player* p)
             if (listed[q->mob.id]) {
                 continue;
             }
-            if (!w.fits(add_bits)) {
+            if (!bits_fit(&w, add_bits)) {
                 break;
             }
-            w.put(slot_bits, q->mob.id);
-            w.put(5, static_cast<uint32_t>(q->mob.x - p->mob.x) & 0x1F);
-            w.put(5, static_cast<uint32_t>(q->mob.y - p->mob.y) & 0x1F);
-            w.put(4, q->mob.dir);
-            w.put(type_bits, q->config != nullptr ? q->config->id : 0);
+            put_bits(&w, slot_bits, q->mob.id);
+            put_bits(&w, 5, static_cast<uint32_t>(q->mob.x - p->mob.x) & 0x1F);
+            put_bits(&w, 5, static_cast<uint32_t>(q->mob.y - p->mob.y) & 0x1F);
+            put_bits(&w, 4, q->mob.dir);
+            put_bits(&w, type_bits, q->config != nullptr ? q->config->id : 0);
             list[n++] = q->mob.id;
             listed[q->mob.id] = true;
         }
     }
-    if (packet_queue(p, p->scratch, w.bytes()) != 0) {
+    if (packet_queue(p, p->scratch, bits_bytes(&w)) != 0) {
         return -1;
     }
     for (int i = 0; i < n; i++) {
@@ -640,8 +598,7 @@ int player_send_npc_updates(player* p)
     if (count == 0) {
         return -1;
     }
-    buf[0] = OP_SRV_NPC_UPDATE;
-    buf_putu16(buf, 1, room, static_cast<uint16_t>(count));
+    put_update_head(buf, room, OP_SRV_NPC_UPDATE, count);
     if (packet_queue(p, buf, static_cast<size_t>(pos)) != 0) {
         return -1;
     }
@@ -706,11 +663,11 @@ int player_send_locs(player* p)
         }
     }
 
-    if (entries.pos == 1) {
+    if (entries.w.pos == 1) {
         return entries.dropped ? -1 : 0;
     }
     buf[0] = OP_SRV_LOCS;
-    if (packet_queue(p, buf, static_cast<size_t>(entries.pos)) != 0) {
+    if (packet_queue(p, buf, static_cast<size_t>(entries.w.pos)) != 0) {
         return -1;
     }
     for (const auto& [index, id] : sc.renamed) {
@@ -776,11 +733,11 @@ int player_send_bounds(player* p)
         }
     }
 
-    if (entries.pos == 1) {
+    if (entries.w.pos == 1) {
         return entries.dropped ? -1 : 0;
     }
     buf[0] = OP_SRV_BOUNDS;
-    if (packet_queue(p, buf, static_cast<size_t>(entries.pos)) != 0) {
+    if (packet_queue(p, buf, static_cast<size_t>(entries.w.pos)) != 0) {
         return -1;
     }
     for (const auto& [index, id] : sc.renamed) {
@@ -839,11 +796,11 @@ int player_send_ground_items(player* p)
         }
     }
 
-    if (entries.pos == 1) {
+    if (entries.w.pos == 1) {
         return entries.dropped ? -1 : 0;
     }
     buf[0] = OP_SRV_GROUND_ITEMS;
-    if (packet_queue(p, buf, static_cast<size_t>(entries.pos)) != 0) {
+    if (packet_queue(p, buf, static_cast<size_t>(entries.w.pos)) != 0) {
         return -1;
     }
     p->known_items.swap(fresh); // the old list's storage serves the next call
