@@ -18,6 +18,11 @@ fs::path client_game_archives(std::string* error)
         *error = failure;
         return built;
     }
+    // a second client process of the same test reads the first one's
+    if (const char* given = std::getenv("DHC_CLIENT_ARCHIVES"); given && fs::is_directory(given)) {
+        built = given;
+        return built;
+    }
     char tmpl[] = "/tmp/fenclient-archives-XXXXXX";
     if (!mkdtemp(tmpl)) {
         failure = "cannot make a scratch folder";
@@ -51,7 +56,8 @@ client_game::client_game(const std::string& worlds_cfg, const std::string& optio
     fs::create_directory_symlink(archives, dir_ / "cache");
     {
         std::ofstream options(dir_ / "options.ini");
-        options << "members = 0\nversion_maps = 27\n" << options_extra;
+        // the first of a repeated key counts: the extra lines win
+        options << options_extra << "members = 0\nversion_maps = 27\n";
     }
     if (!worlds_cfg.empty()) {
         std::ofstream worlds(dir_ / "worlds.cfg");

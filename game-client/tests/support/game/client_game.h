@@ -12,8 +12,9 @@
 
 class client_game {
   public:
-    // Builds the archives (once per test program), writes options.ini (a free
-    // world on the sample maps, then the extra lines) and the given
+    // Builds the archives (once per test program), writes options.ini (the
+    // extra lines, then a free world on the sample maps for what they leave
+    // out) and the given
     // worlds.cfg text (none when empty), and starts the game. On failure
     // `error` says why and `fen` is null.
     explicit client_game(const std::string& worlds_cfg = "", const std::string& options_extra = "");
@@ -35,5 +36,6 @@ class client_game {
     std::filesystem::path old_cwd_;
 };
 
-// The folder of the built archives, or empty after a failure (in *error).
+// The folder of the built archives, or empty after a failure (in *error);
+// the folder DHC_CLIENT_ARCHIVES names when it is set and exists.
 std::filesystem::path client_game_archives(std::string* error);
