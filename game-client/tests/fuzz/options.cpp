@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <system_error>
 #include <string>
 
 #include "engine_services.h"
@@ -23,15 +24,28 @@ namespace {
 
 constexpr int TEXT_SIZE = 1 << 16;
 
-// A folder of its own for the file, made once; the working folder is moved
-// there only while one input runs.
+// A folder of its own for the file, made once and removed at exit; the
+// working folder is moved there only while one input runs.
+struct scratch_folder {
+    fs::path dir;
+    scratch_folder()
+    {
+        char tmpl[] = "/tmp/fenclient-fuzz-options-XXXXXX";
+        dir = mkdtemp(tmpl) ? fs::path(tmpl) : fs::temp_directory_path();
+    }
+    ~scratch_folder()
+    {
+        std::error_code ignored;
+        if (dir != fs::temp_directory_path()) {
+            fs::remove_all(dir, ignored);
+        }
+    }
+};
+
 const fs::path& scratch()
 {
-    static const fs::path dir = [] {
-        char tmpl[] = "/tmp/fenclient-fuzz-options-XXXXXX";
-        return fs::path(mkdtemp(tmpl) ? tmpl : "/tmp");
-    }();
-    return dir;
+    static const scratch_folder folder;
+    return folder.dir;
 }
 
 struct in_folder {

@@ -1,7 +1,8 @@
 // worlds.cfg and the key check: the input is the file, read into the world
 // list; each world is then chosen (its host, port and key copied for the
 // login) and its key loaded the way a login attempt loads it. A key the
-// check takes must then encrypt a login block; a refused one is cleared.
+// check takes must then encrypt a login block (the first one taken is
+// tried: an encryption is slow); a refused one is cleared.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <system_error>
 
 #include "engine_services.h"
 #include "fenclient.h"
@@ -21,15 +23,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int ENCRYPTED_WORLDS = 4;           // the login block is tried with the first few keys
+constexpr int ENCRYPTED_WORLDS = 1;           // keys tried on a login block: an encryption is slow
+
+// A folder of its own for the file, made once and removed at exit; the
+// working folder is moved there only while one input runs.
+struct scratch_folder {
+    fs::path dir;
+    scratch_folder()
+    {
+        char tmpl[] = "/tmp/fenclient-fuzz-worlds-XXXXXX";
+        dir = mkdtemp(tmpl) ? fs::path(tmpl) : fs::temp_directory_path();
+    }
+    ~scratch_folder()
+    {
+        std::error_code ignored;
+        if (dir != fs::temp_directory_path()) {
+            fs::remove_all(dir, ignored);
+        }
+    }
+};
 
 const fs::path& scratch()
 {
-    static const fs::path dir = [] {
-        char tmpl[] = "/tmp/fenclient-fuzz-worlds-XXXXXX";
-        return fs::path(mkdtemp(tmpl) ? tmpl : "/tmp");
-    }();
-    return dir;
+    static const scratch_folder folder;
+    return folder.dir;
 }
 
 struct in_folder {
@@ -57,12 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int count = fenclient_world_count();
     auto ps = std::make_unique<packet_stream>();
     const uint32_t seeds[4] = {1, 2, 3, 4};
+    int encrypted = 0;
     for (int i = 0; i < count; i++) {
         fenclient_choose_world(fen, i);
         if (packet_stream_set_key(ps.get(), fen->server_rsa_exponent, fen->server_rsa_modulus) < 0) {
             continue;
         }
-        if (i < ENCRYPTED_WORLDS) {
+        if (encrypted++ < ENCRYPTED_WORLDS) {
             uint8_t wire[RSA_LOGIN_WIRE_SIZE];
             if (rsa_encrypt_login_block(&ps->rsa, "name", "password", seeds, 0, wire) < 0) {
                 std::fprintf(stderr, "worlds: a key the check took cannot encrypt a login\n");
