@@ -95,6 +95,26 @@ fuzz_body inventory()
     return writer(OP_SRV_INVENTORY).byte(3).shorts(COINS).byte(25).shorts(0x8000 | SWORD).shorts(SWORD).body;
 }
 
+// A full inventory and a full bank beside it: the longest lists the
+// windows draw.
+std::vector<fuzz_body> full_bank()
+{
+    writer carried(OP_SRV_INVENTORY);
+    carried.byte(30);
+    for (int i = 0; i < 30; i++) {
+        carried.shorts(i % 2 ? COINS : SWORD);
+        if (i % 2) {
+            carried.byte(i + 1);
+        }
+    }
+    writer bank(OP_SRV_BANK_OPEN);
+    bank.byte(255).byte(255);
+    for (int i = 0; i < 255; i++) {
+        bank.shorts(i % 40).word(0x80000000u + static_cast<uint32_t>(1000 * i + 1));
+    }
+    return {carried.body, bank.body};
+}
+
 fuzz_body item_list(int opcode)
 {
     return writer(opcode).byte(2).shorts(COINS).word(100).shorts(SWORD).word(1).body;
@@ -271,6 +291,7 @@ std::map<std::string, std::vector<uint8_t>> fuzz_dispatch_seeds()
         {"welcome", {writer(OP_SRV_WELCOME).word(0x7f000001).shorts(3).byte(0).shorts(0).body}},
         {"player_movement", {player_movement(0, true), player_movement(1, false)}},
         {"sleep_word_wrong", {sleep_image(), writer(OP_SRV_SLEEP_WORD_WRONG).body}},
+        {"bank_full", full_bank()},
         {"bank_close", {writer(OP_SRV_BANK_OPEN).byte(1).byte(48).shorts(COINS).byte(90).body,
                         writer(OP_SRV_BANK_CLOSE).body}},
         {"play_sound", {writer(OP_SRV_PLAY_SOUND).text("coins").body}},
