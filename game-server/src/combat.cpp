@@ -438,13 +438,6 @@ int mob_roll_hit(int attack, int aim, int defence, int armour, int power, int po
     return static_cast<int>((power * static_cast<double>(power_bonus + ROLL_BONUS_BASE) * r3 + 320) / 640);
 }
 
-int mob_kill_xp(const mob* m)
-{
-    int sum = m->stat_base[SKILL_HITS] +
-              2 * (m->stat_base[SKILL_ATTACK] + m->stat_base[SKILL_DEFENCE] + m->stat_base[SKILL_STRENGTH]);
-    return sum / 7 * 2 + 20;
-}
-
 int player_effective_attack(const player* p)
 {
     return effective_level(p, SKILL_ATTACK, STYLE_ACCURATE, PRAYER_ATTACK_15, PRAYER_ATTACK_10, PRAYER_ATTACK_5);
@@ -460,30 +453,6 @@ int player_effective_defence(const player* p)
 {
     return effective_level(p, SKILL_DEFENCE, STYLE_DEFENSIVE, PRAYER_DEFENCE_15, PRAYER_DEFENCE_10,
                            PRAYER_DEFENCE_5);
-}
-
-void mob_restore(mob* m)
-{
-    server* s = m->server;
-    for (int i = 0; i < MAX_SKILL_ID; i++) {
-        m->stat_cur[i] = m->stat_base[i];
-    }
-    // Only an opponent that fights this mob is let go: a player the mob was
-    // still walking to may be in another fight.
-    if (player* o = player_at(s, m->combat_player)) {
-        int16_t back = m->is_npc ? o->mob.combat_npc : o->mob.combat_player;
-        if (back == static_cast<int16_t>(m->id)) {
-            mob_combat_reset(&o->mob);
-        }
-    }
-    if (m->combat_npc >= 0 && m->combat_npc < MAX_NPC_SLOTS && s->npcs[m->combat_npc] != nullptr) {
-        mob& o = s->npcs[m->combat_npc]->mob;
-        if (!m->is_npc && o.combat_player == static_cast<int16_t>(m->id)) {
-            mob_combat_reset(&o);
-        }
-    }
-    m->last_hit_tick = 0;
-    mob_combat_reset(m);
 }
 
 bool player_can_attack(player* attacker, player* target)
@@ -865,31 +834,6 @@ void npc_damage(npc* n, player* attacker, int amount)
     m.last_hit_tick = m.server->tick;
 }
 
-void player_give_kill_xp(player* p, const mob* killed)
-{
-    DHC_ASSERT(killed != nullptr);
-    int32_t xp = mob_kill_xp(killed);
-    switch (p->combat_style) {
-    case STYLE_CONTROLLED:
-        stat_advance(p, SKILL_ATTACK, xp, 0);
-        stat_advance(p, SKILL_DEFENCE, xp, 0);
-        stat_advance(p, SKILL_STRENGTH, xp, 0);
-        break;
-    case STYLE_AGGRESSIVE:
-        stat_advance(p, SKILL_STRENGTH, 3 * xp, 0);
-        break;
-    case STYLE_ACCURATE:
-        stat_advance(p, SKILL_ATTACK, 3 * xp, 0);
-        break;
-    case STYLE_DEFENSIVE:
-        stat_advance(p, SKILL_DEFENCE, 3 * xp, 0);
-        break;
-    default:
-        break;
-    }
-    stat_advance(p, SKILL_HITS, xp, 0);
-}
-
 const char* npc_combat_sound_miss(const npc_config* config)
 {
     return npc_sound(config, false);
@@ -898,4 +842,30 @@ const char* npc_combat_sound_miss(const npc_config* config)
 const char* npc_combat_sound_hit(const npc_config* config)
 {
     return npc_sound(config, true);
+}
+
+void player_process_poison(player* p)
+{
+    if (p->poison_immunity > 0) {
+        p->poison = 0;
+        p->poison_immunity--;
+        return;
+    }
+    if (p->poison == 0) {
+        return;
+    }
+    if (p->poison_delay > 0) {
+        p->poison_delay--;
+    } else {
+        p->poison_delay = POISON_FADE_ROUNDS;
+        p->poison--;
+        if (p->poison == 0) {
+            return;
+        }
+    }
+    char line[96];
+    std::snprintf(line, sizeof(line),
+                  "@gr3@You @gr2@are @gr1@poisioned! @gr2@You @gr3@lose @gr2@%d @gr1@health.", p->poison);
+    player_send_message(p, line);
+    player_damage(p, nullptr, p->poison);
 }

@@ -1,11 +1,12 @@
 // Combat: the hit roll and the levels that feed it, engaging a target, the
 // per-tick melee and ranged steps of players, the NPC's round against a
-// player, retreating, damage, experience for kills, skulls and the sounds of
-// a fight.
+// player, retreating, damage and poison, skulls and the sounds of a fight.
 //
 // Melee needs both fighters on one tile and gives each a round every fourth
 // tick; ranged shots fly every fourth tick from a distance and use up
-// ammunition. The deaths themselves are in death.h (players) and npc.h.
+// ammunition. The deaths themselves are in death.h (players) and npc.h, the
+// experience of a kill in stat.h and the restore of a dead fighter's levels
+// in mob.h: the fight calls down into them, never the other way.
 #pragma once
 
 #include <cstdint>
@@ -23,26 +24,15 @@ constexpr int16_t SKULL_TICKS = 2000;
 constexpr uint8_t RETREAT_TICKS = 6;         // ticks a retreating player is left alone
 constexpr int ENGAGE_RANGE = 3;              // tiles from which a melee fight is joined
 constexpr int AMMO_LIFETIME = 200;           // ticks a dropped arrow lies on the ground
+constexpr uint8_t POISON_FADE_ROUNDS = 4;    // poison rounds between two falls of the strength
 
-// Combat styles (`combat_style`).
-constexpr uint8_t STYLE_CONTROLLED = 0;
-constexpr uint8_t STYLE_AGGRESSIVE = 1;
-constexpr uint8_t STYLE_ACCURATE = 2;
-constexpr uint8_t STYLE_DEFENSIVE = 3;
-
-// --- mob_*: the rolls and levels of any fighter (combat.cpp) ---
+// --- mob_*: the hit roll of any fighter (combat.cpp) ---
 
 // The hit roll: draws r1, r2 (and r3 on a hit) in that order. A hit needs
 // attack x (aim + 64) x r1 above defence x (armour + 64) x r2 (both
 // truncated); its damage is (power x (power bonus + 64) x r3 + 320) / 640.
 int mob_roll_hit(int attack, int aim, int defence, int armour, int power, int power_bonus);
 
-// Experience of a kill in quarter points, from the base levels of the victim.
-int mob_kill_xp(const mob* m);
-
-// Every current level back to its base; the opponents that fight this mob
-// leave combat, then the mob itself.
-void mob_restore(mob* m);
 
 // --- player_*: a player's side of the fight (combat.cpp) ---
 
@@ -85,8 +75,9 @@ int player_retreat(player* p);
 // Damage to a player (attacker may be none); as much as its hitpoints kills.
 void player_damage(player* p, player* attacker, int amount);
 
-// The experience of a kill, shared out by the combat style.
-void player_give_kill_xp(player* p, const mob* killed);
+// One poison round (every 31 ticks): immunity clears the poison; else the
+// strength fades every fifth round and hurts, which can kill.
+void player_process_poison(player* p);
 
 // --- npc_*: an NPC's side of the fight (combat.cpp) ---
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "codec.h"
-#include "combat.h"
 #include "duel.h"
 #include "inventory.h"
 #include "player.h"
@@ -11,6 +10,7 @@
 #include "protocol/outgoing.h"
 #include "server.h"
 #include "server_world.h"
+#include "stat.h"
 
 namespace {
 
@@ -152,30 +152,4 @@ void player_die(player* p, player* killer)
     end_duel(p);
     player_teleport(p, s->start_tile_x, s->start_tile_y);
     player_send_sound(p, "death");
-}
-
-void player_process_poison(player* p)
-{
-    if (p->poison_immunity > 0) {
-        p->poison = 0;
-        p->poison_immunity--;
-        return;
-    }
-    if (p->poison == 0) {
-        return;
-    }
-    if (p->poison_delay > 0) {
-        p->poison_delay--;
-    } else {
-        p->poison_delay = POISON_FADE_ROUNDS;
-        p->poison--;
-        if (p->poison == 0) {
-            return;
-        }
-    }
-    char line[96];
-    std::snprintf(line, sizeof(line),
-                  "@gr3@You @gr2@are @gr1@poisioned! @gr2@You @gr3@lose @gr2@%d @gr1@health.", p->poison);
-    player_send_message(p, line);
-    player_damage(p, nullptr, p->poison);
 }

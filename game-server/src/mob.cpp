@@ -218,6 +218,28 @@ void mob_combat_reset(mob* m)
     m->approach_npc = -1;
 }
 
+void mob_restore(mob* m)
+{
+    server* s = m->server;
+    for (int i = 0; i < MAX_SKILL_ID; i++) {
+        m->stat_cur[i] = m->stat_base[i];
+    }
+    // Only an opponent that fights this mob is let go: a player the mob was
+    // still walking to may be in another fight.
+    if (mob* o = player_mob(s, m->combat_player)) {
+        int16_t back = m->is_npc ? o->combat_npc : o->combat_player;
+        if (back == static_cast<int16_t>(m->id)) {
+            mob_combat_reset(o);
+        }
+    }
+    mob* o = npc_mob(s, m->combat_npc);
+    if (o != nullptr && !m->is_npc && o->combat_player == static_cast<int16_t>(m->id)) {
+        mob_combat_reset(o);
+    }
+    m->last_hit_tick = 0;
+    mob_combat_reset(m);
+}
+
 void mob_walk_step(mob* m)
 {
     server* s = m->server;

@@ -92,3 +92,7 @@ void mob_walk_step(mob* m);
 // Leaves combat: a stance becomes direction 0, the fight's counters and
 // targets are cleared, and so are the walk targets.
 void mob_combat_reset(mob* m);
+
+// Every current level back to its base (a death, a respawn); the opponents
+// that fight this mob leave combat, then the mob itself.
+void mob_restore(mob* m);

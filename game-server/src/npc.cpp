@@ -4,12 +4,12 @@
 #include <new>
 
 #include "action.h"
-#include "combat.h"
 #include "player.h"
 #include "protocol/outgoing.h"
 #include "script.h"
 #include "server.h"
 #include "server_world.h"
+#include "stat.h"
 #include "util.h"
 #include "view.h"
 #include "zone.h"

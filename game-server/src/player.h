@@ -41,6 +41,12 @@ constexpr uint8_t LOGIN_STATE_LEAVING = 5;    // out of the world, its last save
 
 constexpr uint8_t RPG_CLASS_NONE = 255;      // no design finished yet
 
+// Combat styles (`combat_style`).
+constexpr uint8_t STYLE_CONTROLLED = 0;
+constexpr uint8_t STYLE_AGGRESSIVE = 1;
+constexpr uint8_t STYLE_ACCURATE = 2;
+constexpr uint8_t STYLE_DEFENSIVE = 3;
+
 constexpr uint8_t TRADE_STATE_OPEN = 0;
 constexpr uint8_t TRADE_STATE_ACCEPTED = 1;
 constexpr uint8_t TRADE_STATE_CONFIRMED = 2;

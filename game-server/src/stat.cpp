@@ -244,3 +244,35 @@ void player_prayer_restore(player* p)
         player_restore_lowered(p);
     }
 }
+
+int mob_kill_xp(const mob* m)
+{
+    int sum = m->stat_base[SKILL_HITS] +
+              2 * (m->stat_base[SKILL_ATTACK] + m->stat_base[SKILL_DEFENCE] + m->stat_base[SKILL_STRENGTH]);
+    return sum / 7 * 2 + 20;
+}
+
+void player_give_kill_xp(player* p, const mob* killed)
+{
+    DHC_ASSERT(killed != nullptr);
+    int32_t xp = mob_kill_xp(killed);
+    switch (p->combat_style) {
+    case STYLE_CONTROLLED:
+        stat_advance(p, SKILL_ATTACK, xp, 0);
+        stat_advance(p, SKILL_DEFENCE, xp, 0);
+        stat_advance(p, SKILL_STRENGTH, xp, 0);
+        break;
+    case STYLE_AGGRESSIVE:
+        stat_advance(p, SKILL_STRENGTH, 3 * xp, 0);
+        break;
+    case STYLE_ACCURATE:
+        stat_advance(p, SKILL_ATTACK, 3 * xp, 0);
+        break;
+    case STYLE_DEFENSIVE:
+        stat_advance(p, SKILL_DEFENCE, 3 * xp, 0);
+        break;
+    default:
+        break;
+    }
+    stat_advance(p, SKILL_HITS, xp, 0);
+}

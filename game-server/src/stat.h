@@ -1,5 +1,6 @@
 // Skills: experience and levels, the combat level, the skill success roll,
-// boosts, drains and heals, and the periodic return of levels to their base.
+// boosts, drains and heals, the periodic return of levels to their base, the
+// experience of a kill.
 #pragma once
 
 #include <array>
@@ -64,7 +65,15 @@ void stat_heal(mob* m, int stat, int amount, int percent);
 bool stat_is_up(const mob* m, int stat);
 bool stat_is_down(const mob* m, int stat);
 
+// --- mob_*: the experience of any fighter (stat.cpp) ---
+
+// Experience of a kill in quarter points, from the base levels of the victim.
+int mob_kill_xp(const mob* m);
+
 // --- player_*: a player's levels over time (stat.cpp) ---
+
+// The experience of a kill, shared out by the combat style.
+void player_give_kill_xp(player* p, const mob* killed);
 
 // Recomputes the combat level from the base levels; a change is stored and
 // shown to viewers (appearance_changed).
