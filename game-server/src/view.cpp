@@ -284,28 +284,46 @@ npc* mob_find_npc_by_name(const mob* m, const char* name, bool need_clear)
     return nullptr;
 }
 
-bool known_locs_has(const player* p, int x, int y)
+namespace {
+
+// Whether an entry of a known list matches.
+template <typename Entry, typename Match>
+bool list_has(const std::vector<Entry>& list, Match match)
 {
-    for (const zone_loc& e : p->known_locs) {
-        if (e.x == x && e.y == y) {
+    for (const Entry& e : list) {
+        if (match(e)) {
             return true;
         }
     }
     return false;
 }
 
-int known_locs_add(player* p, const zone_loc& entry)
+// Appends to a known list, first growing it to `first` entries, then by
+// doubling; -1 with the list unchanged when it cannot grow.
+template <typename Entry>
+int list_add(std::vector<Entry>& list, const Entry& entry, size_t first)
 {
     try {
-        std::vector<zone_loc>& list = p->known_locs;
         if (list.size() == list.capacity()) {
-            list.reserve(list.empty() ? KNOWN_LOCS_FIRST : list.capacity() * 2);
+            list.reserve(list.empty() ? first : list.capacity() * 2);
         }
         list.push_back(entry);
     } catch (const std::bad_alloc&) {
         return -1;
     }
     return 0;
+}
+
+} // namespace
+
+bool known_locs_has(const player* p, int x, int y)
+{
+    return list_has(p->known_locs, [&](const zone_loc& e) { return e.x == x && e.y == y; });
+}
+
+int known_locs_add(player* p, const zone_loc& entry)
+{
+    return list_add(p->known_locs, entry, KNOWN_LOCS_FIRST);
 }
 
 void known_locs_remove(player* p, size_t index)
@@ -317,36 +335,22 @@ void known_locs_remove(player* p, size_t index)
 
 bool known_bounds_has(const player* p, int x, int y, int dir)
 {
-    for (const zone_bound& e : p->known_bounds) {
-        if (e.x == x && e.y == y && e.dir == dir) {
-            return true;
-        }
-    }
-    return false;
+    return list_has(p->known_bounds, [&](const zone_bound& e) { return e.x == x && e.y == y && e.dir == dir; });
 }
 
 int known_bounds_add(player* p, const zone_bound& entry)
 {
-    try {
-        std::vector<zone_bound>& list = p->known_bounds;
-        if (list.size() == list.capacity()) {
-            list.reserve(list.empty() ? KNOWN_BOUNDS_FIRST : list.capacity() * 2);
-        }
-        list.push_back(entry);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    return 0;
+    return list_add(p->known_bounds, entry, KNOWN_BOUNDS_FIRST);
 }
 
 bool known_items_has(const player* p, uint64_t uid)
 {
-    for (const ground_item& e : p->known_items) {
-        if (e.uid == uid) {
-            return true;
-        }
-    }
-    return false;
+    return list_has(p->known_items, [&](const ground_item& e) { return e.uid == uid; });
+}
+
+int known_items_add(player* p, const ground_item& entry)
+{
+    return list_add(p->known_items, entry, KNOWN_ITEMS_FIRST);
 }
 
 ground_item* zone_find_item(const player* p, int x, int y, int item_id)

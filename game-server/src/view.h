@@ -20,6 +20,7 @@ constexpr int WILDERNESS_EAST_X = 336;       // from this x the level is -50
 constexpr int WILDERNESS_ROW = 427;          // rows below this are wilderness
 constexpr int KNOWN_LOCS_FIRST = 128;        // first capacity of known_locs
 constexpr int KNOWN_BOUNDS_FIRST = 32;       // first capacity of known_bounds
+constexpr int KNOWN_ITEMS_FIRST = 64;        // first capacity of known_items
 constexpr uint64_t ITEM_PUBLIC_TICKS = 100;  // an item is everyone's after this many ticks
 
 // The Euclidean distance to (x, y), truncated toward zero.
@@ -73,6 +74,7 @@ void known_locs_remove(player* p, size_t index);      // keeps the order of the 
 bool known_bounds_has(const player* p, int x, int y, int dir);
 int known_bounds_add(player* p, const zone_bound& entry);
 bool known_items_has(const player* p, uint64_t uid);
+int known_items_add(player* p, const ground_item& entry);
 
 // A ground item on (x, y) that the player can see: first the map items of the
 // tile's zone, then the world list (the entry itself is returned). By item

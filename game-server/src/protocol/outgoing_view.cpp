@@ -142,6 +142,89 @@ void put_known(bit_writer* w, const mob* m, bool gone)
     }
 }
 
+// A known list of players or NPCs: slots in the order the client keeps
+// them (SLOT_EMPTY for a hole, which the message skips), and for players the
+// byte that says whether the client has the player's looks.
+struct known_list {
+    uint16_t* slots = nullptr;
+    uint8_t* looks = nullptr;            // players only; nullptr for NPCs
+    uint16_t* count = nullptr;           // entries in use
+};
+
+// The known entries a movement message accounts for: the holes are not told.
+template <int MAX>
+int known_entries(const known_list& list)
+{
+    int known = 0;
+    for (int i = 0; i < *list.count && i < MAX; i++) {
+        known += list.slots[i] != SLOT_EMPTY;
+    }
+    return known;
+}
+
+// The rest of a movement message after its head, and the list it leaves:
+// every known entry is told (gone, stepped, still or turned) and kept unless
+// still_known finds it gone; then, while the list is not full, the nearby
+// candidates not yet known and addable are added, as far as the message has
+// room (the rest in a later tick). The list takes the new state only once the
+// message is queued. MAX is the list's size, SLOTS the entity table's.
+template <int MAX, int SLOTS, typename Entity, typename StillKnown, typename Addable, typename PutAdded>
+int send_movement_walk(player* p, const known_list& list, bit_writer* w, int known, StillKnown still_known,
+                       Entity* const* candidates, int found, int add_bits, Addable addable, PutAdded put_added)
+{
+    uint16_t kept[MAX];
+    uint8_t looks[MAX];
+    bool listed[SLOTS] = {};
+    int n = 0;
+    for (int i = 0; i < *list.count && i < MAX; i++) {
+        uint16_t slot = list.slots[i];
+        if (slot == SLOT_EMPTY) {
+            continue; // writes nothing and was not counted
+        }
+        const mob* m = still_known(slot);
+        put_known(w, m, m == nullptr);
+        if (m != nullptr) {
+            kept[n] = slot;
+            looks[n] = list.looks != nullptr ? list.looks[i] : 0;
+            listed[slot] = true;
+            n++;
+        }
+    }
+    if (known < MAX) {
+        for (int i = 0; i < found && n < MAX; i++) {
+            const Entity* q = candidates[i];
+            if (!addable(q) || listed[q->mob.id]) {
+                continue;
+            }
+            if (!bits_fit(w, add_bits)) {
+                break; // the rest are added in a later tick
+            }
+            put_added(q);
+            kept[n] = q->mob.id;
+            looks[n] = 0;
+            listed[q->mob.id] = true;
+            n++;
+        }
+    }
+    if (packet_queue(p, p->scratch, bits_bytes(w)) != 0) {
+        return -1;
+    }
+    for (int i = 0; i < n; i++) {
+        list.slots[i] = kept[i];
+        if (list.looks != nullptr) {
+            list.looks[i] = looks[i];
+        }
+    }
+    for (int i = n; i < *list.count && i < MAX; i++) {
+        list.slots[i] = SLOT_EMPTY;
+        if (list.looks != nullptr) {
+            list.looks[i] = 0;
+        }
+    }
+    *list.count = static_cast<uint16_t>(n);
+    return 0;
+}
+
 // The writer of one update record at pos: its head is written when the
 // whole record of `size` bytes fits, else it has failed and writes nothing.
 writer record(uint8_t* buf, int32_t pos, size_t len, uint16_t slot, uint8_t kind, int size)
@@ -237,7 +320,6 @@ private:
 // Per-message scratch lists, kept between calls (one thread).
 struct view_scratch {
     key_set keys;
-    std::vector<ground_item> items;
     std::vector<uint32_t> removed;       // indices of known entries told gone
     std::vector<std::pair<uint32_t, uint16_t>> renamed; // index, new id
 };
@@ -246,6 +328,93 @@ view_scratch& scratch_lists()
 {
     static view_scratch lists;
     return lists;
+}
+
+// What a loc, bound or ground item message told of one known entry.
+enum class known_fate {
+    kept,                                // nothing, or what did not fit
+    gone,                                // told gone: it leaves the list
+    changed,                             // told its new id
+};
+
+// The walk of the loc, bound and ground item messages. Each known entry is
+// keyed and, unless it lies VIEW_FAR_TILES or more away (left alone), handed
+// to `examine`, which tells the client what changed and says so; then each
+// entry `gather` finds nearby (at most N) that is not known yet is told
+// (`put_new`) and added while the list holds fewer than max_known. The list
+// takes the change only once the message is queued: the gone leave it in
+// order, the changed take their new id and `add` appends the new (a failed
+// growth tells it again next tick).
+template <int N, typename Entry, typename Key, typename Examine, typename Gather, typename PutNew, typename Add>
+int send_tile_walk(player* p, uint8_t opcode, tile_entries* entries, std::vector<Entry>& known, size_t max_known,
+                   Key key, Examine examine, Gather gather, PutNew put_new, Add add)
+{
+    view_scratch& sc = scratch_lists();
+    if (!sc.keys.reset(known.size() + N)) {
+        return -1;
+    }
+    sc.removed.clear();
+    sc.renamed.clear();
+    for (size_t i = 0; i < known.size(); i++) {
+        const Entry& e = known[i];
+        sc.keys.add(key(e));
+        if (mob_distance(&p->mob, e.x, e.y) >= VIEW_FAR_TILES) {
+            continue;
+        }
+        uint16_t id = 0;
+        known_fate fate = examine(e, &id);
+        if (fate == known_fate::gone) {
+            sc.removed.push_back(static_cast<uint32_t>(i));
+        } else if (fate == known_fate::changed) {
+            sc.renamed.emplace_back(static_cast<uint32_t>(i), id);
+        }
+    }
+
+    Entry nearby[N];
+    uint16_t added[N];                   // indices into nearby
+    int added_count = 0;
+    size_t listed = known.size() - sc.removed.size();
+    int n = gather(nearby, N);
+    for (int i = 0; i < n && listed < max_known; i++) {
+        uint64_t k = key(nearby[i]);
+        if (sc.keys.has(k)) {
+            continue;
+        }
+        if (put_new(nearby[i])) {
+            sc.keys.add(k);
+            added[added_count++] = static_cast<uint16_t>(i);
+            listed++;
+        }
+    }
+
+    if (entries->w.pos == 1) {
+        return entries->dropped ? -1 : 0;
+    }
+    p->scratch[0] = opcode;
+    if (packet_queue(p, p->scratch, static_cast<size_t>(entries->w.pos)) != 0) {
+        return -1;
+    }
+    if constexpr (requires(Entry& e) { e.id; }) { // ground items keep their id
+        for (const auto& [index, id] : sc.renamed) {
+            known[index].id = id;
+        }
+    }
+    if (!sc.removed.empty()) {
+        size_t out = 0;
+        size_t r = 0;
+        for (size_t i = 0; i < known.size(); i++) {
+            if (r < sc.removed.size() && sc.removed[r] == i) {
+                r++;
+                continue;
+            }
+            known[out++] = known[i];
+        }
+        known.resize(out);
+    }
+    for (int i = 0; i < added_count; i++) {
+        add(nearby[added[i]]);
+    }
+    return entries->dropped ? -1 : 0;
 }
 
 } // namespace
@@ -337,10 +506,8 @@ int player_send_movement(player* p)
 
     bit_writer w{p->scratch, message_room(p)};
     bool wide = p->revision >= REVISION_WIDE_POSITION;
-    int known = 0;
-    for (int i = 0; i < p->known_player_count && i < MAX_KNOWN_PLAYERS; i++) {
-        known += p->known_players[i] != SLOT_EMPTY;
-    }
+    known_list list{p->known_players, p->known_players_new, &p->known_player_count};
+    int known = known_entries<MAX_KNOWN_PLAYERS>(list);
     // The opcode, the own state and one item per known entry must all fit.
     int head_bits = 8 + (wide ? 24 : 22) + 4 + 8;
     if (!bits_fit(&w, head_bits + known * KNOWN_GONE_BITS)) {
@@ -352,59 +519,22 @@ int player_send_movement(player* p)
     put_bits(&w, 4, p->mob.dir);
     put_bits(&w, 8, static_cast<uint32_t>(known));
 
-    uint16_t list[MAX_KNOWN_PLAYERS];
-    uint8_t appearance_sent[MAX_KNOWN_PLAYERS];
-    bool listed[MAX_PLAYERS] = {};
-    int n = 0;
-    for (int i = 0; i < p->known_player_count && i < MAX_KNOWN_PLAYERS; i++) {
-        uint16_t slot = p->known_players[i];
-        if (slot == SLOT_EMPTY) {
-            continue; // writes nothing and was not counted
-        }
+    auto still_known = [&](uint16_t slot) -> const mob* {
         player* q = live_player(s, slot);
         bool gone = q == nullptr || q->removal || q->hidden || q->teleported ||
                     !within_zones(p->mob.x, p->mob.y, q->mob.x, q->mob.y, VIEW_KNOWN_ZONES);
-        put_known(&w, q != nullptr ? &q->mob : nullptr, gone);
-        if (!gone) {
-            list[n] = slot;
-            appearance_sent[n] = p->known_players_new[i];
-            listed[slot] = true;
-            n++;
-        }
-    }
-    if (known < MAX_KNOWN_PLAYERS) {
-        for (int i = 0; i < found && n < MAX_KNOWN_PLAYERS; i++) {
-            player* q = candidates[i];
-            if (q == p || q->removal || q->hidden || listed[q->mob.id]) {
-                continue;
-            }
-            if (!bits_fit(&w, PLAYER_ADD_BITS)) {
-                break; // the rest are added in a later tick
-            }
-            put_bits(&w, 11, q->mob.id);
-            put_bits(&w, 5, static_cast<uint32_t>(q->mob.x - p->mob.x) & 0x1F);
-            put_bits(&w, 5, static_cast<uint32_t>(q->mob.y - p->mob.y) & 0x1F);
-            put_bits(&w, 4, q->mob.dir);
-            put_bits(&w, 1, 0);
-            list[n] = q->mob.id;
-            appearance_sent[n] = 0;
-            listed[q->mob.id] = true;
-            n++;
-        }
-    }
-    if (packet_queue(p, p->scratch, bits_bytes(&w)) != 0) {
-        return -1;
-    }
-    for (int i = 0; i < n; i++) {
-        p->known_players[i] = list[i];
-        p->known_players_new[i] = appearance_sent[i];
-    }
-    for (int i = n; i < p->known_player_count && i < MAX_KNOWN_PLAYERS; i++) {
-        p->known_players[i] = SLOT_EMPTY;
-        p->known_players_new[i] = 0;
-    }
-    p->known_player_count = static_cast<uint16_t>(n);
-    return 0;
+        return gone ? nullptr : &q->mob;
+    };
+    auto addable = [&](const player* q) { return q != p && !q->removal && !q->hidden; };
+    auto put_added = [&](const player* q) {
+        put_bits(&w, 11, q->mob.id);
+        put_bits(&w, 5, static_cast<uint32_t>(q->mob.x - p->mob.x) & 0x1F);
+        put_bits(&w, 5, static_cast<uint32_t>(q->mob.y - p->mob.y) & 0x1F);
+        put_bits(&w, 4, q->mob.dir);
+        put_bits(&w, 1, 0);
+    };
+    return send_movement_walk<MAX_KNOWN_PLAYERS, MAX_PLAYERS>(p, list, &w, known, still_known, candidates, found,
+                                                              PLAYER_ADD_BITS, addable, put_added);
 }
 
 int player_send_player_updates(player* p)
@@ -503,10 +633,8 @@ int player_send_npc_movement(player* p)
     int found = mob_nearby_npcs(&p->mob, candidates, MAX_KNOWN_NPCS, false);
 
     bit_writer w{p->scratch, message_room(p)};
-    int known = 0;
-    for (int i = 0; i < p->known_npc_count && i < MAX_KNOWN_NPCS; i++) {
-        known += p->known_npcs[i] != SLOT_EMPTY;
-    }
+    known_list list{p->known_npcs, nullptr, &p->known_npc_count};
+    int known = known_entries<MAX_KNOWN_NPCS>(list);
     if (!bits_fit(&w, 16 + known * KNOWN_GONE_BITS)) {
         return -1;
     }
@@ -517,52 +645,22 @@ int player_send_npc_movement(player* p)
     int type_bits = p->revision >= REVISION_NPC_TYPE_10 ? 10 : p->revision >= REVISION_NPC_TYPE_9 ? 9 : 8;
     int add_bits = slot_bits + 5 + 5 + 4 + type_bits;
 
-    uint16_t list[MAX_KNOWN_NPCS];
-    bool listed[MAX_NPC_SLOTS] = {};
-    int n = 0;
-    for (int i = 0; i < p->known_npc_count && i < MAX_KNOWN_NPCS; i++) {
-        uint16_t slot = p->known_npcs[i];
-        if (slot == SLOT_EMPTY) {
-            continue;
-        }
+    auto still_known = [&](uint16_t slot) -> const mob* {
         npc* q = live_npc(s, slot);
         bool gone = q == nullptr || q->respawn_timer != 0 || q->changed ||
                     !within_zones(p->mob.x, p->mob.y, q->mob.x, q->mob.y, VIEW_KNOWN_ZONES);
-        put_known(&w, q != nullptr ? &q->mob : nullptr, gone);
-        if (!gone) {
-            list[n++] = slot;
-            listed[slot] = true;
-        }
-    }
-    if (known < MAX_KNOWN_NPCS) {
-        for (int i = 0; i < found && n < MAX_KNOWN_NPCS; i++) {
-            npc* q = candidates[i];
-            if (listed[q->mob.id]) {
-                continue;
-            }
-            if (!bits_fit(&w, add_bits)) {
-                break;
-            }
-            put_bits(&w, slot_bits, q->mob.id);
-            put_bits(&w, 5, static_cast<uint32_t>(q->mob.x - p->mob.x) & 0x1F);
-            put_bits(&w, 5, static_cast<uint32_t>(q->mob.y - p->mob.y) & 0x1F);
-            put_bits(&w, 4, q->mob.dir);
-            put_bits(&w, type_bits, q->config != nullptr ? q->config->id : 0);
-            list[n++] = q->mob.id;
-            listed[q->mob.id] = true;
-        }
-    }
-    if (packet_queue(p, p->scratch, bits_bytes(&w)) != 0) {
-        return -1;
-    }
-    for (int i = 0; i < n; i++) {
-        p->known_npcs[i] = list[i];
-    }
-    for (int i = n; i < p->known_npc_count && i < MAX_KNOWN_NPCS; i++) {
-        p->known_npcs[i] = SLOT_EMPTY;
-    }
-    p->known_npc_count = static_cast<uint16_t>(n);
-    return 0;
+        return gone ? nullptr : &q->mob;
+    };
+    auto addable = [](const npc*) { return true; };
+    auto put_added = [&](const npc* q) {
+        put_bits(&w, slot_bits, q->mob.id);
+        put_bits(&w, 5, static_cast<uint32_t>(q->mob.x - p->mob.x) & 0x1F);
+        put_bits(&w, 5, static_cast<uint32_t>(q->mob.y - p->mob.y) & 0x1F);
+        put_bits(&w, 4, q->mob.dir);
+        put_bits(&w, type_bits, q->config != nullptr ? q->config->id : 0);
+    };
+    return send_movement_walk<MAX_KNOWN_NPCS, MAX_NPC_SLOTS>(p, list, &w, known, still_known, candidates, found,
+                                                             add_bits, addable, put_added);
 }
 
 int player_send_npc_updates(player* p)
@@ -609,200 +707,71 @@ int player_send_npc_updates(player* p)
 
 int player_send_locs(player* p)
 {
-    view_scratch& sc = scratch_lists();
-    uint8_t* buf = p->scratch;
-    size_t room = message_room(p);
     const int px = p->mob.x;
     const int py = p->mob.y;
-    tile_entries entries(buf, room, px, py);
-
-    std::vector<zone_loc>& known = p->known_locs;
-    if (!sc.keys.reset(known.size() + VIEW_GATHER_LOCS)) {
-        return -1;
-    }
-    sc.removed.clear();
-    sc.renamed.clear();
-    for (size_t i = 0; i < known.size(); i++) {
-        const zone_loc& e = known[i];
-        sc.keys.add(tile_key(e.x, e.y));
-        if (mob_distance(&p->mob, e.x, e.y) >= VIEW_FAR_TILES) {
-            continue;
-        }
+    tile_entries entries(p->scratch, message_room(p), px, py);
+    auto examine = [&](const zone_loc& e, uint16_t* id) {
         const zone_loc* now = zone_find_loc(e.x, e.y);
         if (now == nullptr) {
-            if (entries.put(LOC_GONE, e.x, e.y)) {
-                sc.removed.push_back(static_cast<uint32_t>(i));
-            }
-        } else if (now->id == e.id) {
+            return entries.put(LOC_GONE, e.x, e.y) ? known_fate::gone : known_fate::kept;
+        }
+        if (now->id == e.id) {
             // Unchanged: told gone only once it lies far out of the zones.
             int zx = e.x / ZONE_SIZE - px / ZONE_SIZE;
             int zy = e.y % PLANE_HEIGHT / ZONE_SIZE - py % PLANE_HEIGHT / ZONE_SIZE;
             bool near = zone_tile_inside(px, py) && zx >= -VIEW_LOC_KEEP_ZONES && zx <= VIEW_LOC_KEEP_ZONES &&
                         zy >= -VIEW_LOC_KEEP_ZONES && zy <= VIEW_LOC_KEEP_ZONES;
-            if (!near && entries.put(LOC_GONE, e.x, e.y)) {
-                sc.removed.push_back(static_cast<uint32_t>(i));
-            }
-        } else if (entries.put(loc_id_for(p, now->id), e.x, e.y)) {
-            sc.renamed.emplace_back(static_cast<uint32_t>(i), now->id);
+            return !near && entries.put(LOC_GONE, e.x, e.y) ? known_fate::gone : known_fate::kept;
         }
-    }
-
-    zone_loc nearby[VIEW_GATHER_LOCS];
-    zone_loc added[VIEW_GATHER_LOCS];
-    int added_count = 0;
-    int n = mob_nearby_locs(&p->mob, nearby, VIEW_GATHER_LOCS);
-    for (int i = 0; i < n; i++) {
-        const zone_loc& e = nearby[i];
-        uint64_t key = tile_key(e.x, e.y);
-        if (sc.keys.has(key)) {
-            continue;
+        if (!entries.put(loc_id_for(p, now->id), e.x, e.y)) {
+            return known_fate::kept;
         }
-        if (entries.put(loc_id_for(p, e.id), e.x, e.y)) {
-            sc.keys.add(key);
-            added[added_count++] = e;
-        }
-    }
-
-    if (entries.w.pos == 1) {
-        return entries.dropped ? -1 : 0;
-    }
-    buf[0] = OP_SRV_LOCS;
-    if (packet_queue(p, buf, static_cast<size_t>(entries.w.pos)) != 0) {
-        return -1;
-    }
-    for (const auto& [index, id] : sc.renamed) {
-        known[index].id = id;
-    }
-    if (!sc.removed.empty()) {
-        size_t out = 0;
-        size_t r = 0;
-        for (size_t i = 0; i < known.size(); i++) {
-            if (r < sc.removed.size() && sc.removed[r] == i) {
-                r++;
-                continue;
-            }
-            known[out++] = known[i];
-        }
-        known.resize(out);
-    }
-    for (int i = 0; i < added_count; i++) {
-        known_locs_add(p, added[i]); // a failed growth sends it again next tick
-    }
-    return entries.dropped ? -1 : 0;
+        *id = now->id;
+        return known_fate::changed;
+    };
+    return send_tile_walk<VIEW_GATHER_LOCS>(
+        p, OP_SRV_LOCS, &entries, p->known_locs, SIZE_MAX, [](const zone_loc& e) { return tile_key(e.x, e.y); },
+        examine, [&](zone_loc* out, int max) { return mob_nearby_locs(&p->mob, out, max); },
+        [&](const zone_loc& e) { return entries.put(loc_id_for(p, e.id), e.x, e.y); },
+        [&](const zone_loc& e) { known_locs_add(p, e); });
 }
 
 int player_send_bounds(player* p)
 {
-    view_scratch& sc = scratch_lists();
-    uint8_t* buf = p->scratch;
-    size_t room = message_room(p);
-    const int px = p->mob.x;
-    const int py = p->mob.y;
-    tile_entries entries(buf, room, px, py);
-
-    std::vector<zone_bound>& known = p->known_bounds;
-    if (!sc.keys.reset(known.size() + VIEW_GATHER_LOCS)) {
-        return -1;
-    }
-    sc.renamed.clear();
-    for (size_t i = 0; i < known.size(); i++) {
-        const zone_bound& e = known[i];
-        sc.keys.add(bound_key(e.x, e.y, e.dir));
-        if (mob_distance(&p->mob, e.x, e.y) >= VIEW_FAR_TILES) {
-            continue;
-        }
+    tile_entries entries(p->scratch, message_room(p), p->mob.x, p->mob.y);
+    auto examine = [&](const zone_bound& e, uint16_t* id) {
         const zone_bound* now = zone_find_bound(e.x, e.y, e.dir);
-        if (now != nullptr && now->id != e.id && entries.put_bound(now->id, e.x, e.y, e.dir)) {
-            sc.renamed.emplace_back(static_cast<uint32_t>(i), now->id);
+        if (now == nullptr || now->id == e.id || !entries.put_bound(now->id, e.x, e.y, e.dir)) {
+            return known_fate::kept;
         }
-    }
-
-    zone_bound nearby[VIEW_GATHER_LOCS];
-    zone_bound added[VIEW_GATHER_LOCS];
-    int added_count = 0;
-    int n = mob_nearby_bounds(&p->mob, nearby, VIEW_GATHER_LOCS);
-    for (int i = 0; i < n; i++) {
-        const zone_bound& e = nearby[i];
-        uint64_t key = bound_key(e.x, e.y, e.dir);
-        if (sc.keys.has(key)) {
-            continue;
-        }
-        if (entries.put_bound(e.id, e.x, e.y, e.dir)) {
-            sc.keys.add(key);
-            added[added_count++] = e;
-        }
-    }
-
-    if (entries.w.pos == 1) {
-        return entries.dropped ? -1 : 0;
-    }
-    buf[0] = OP_SRV_BOUNDS;
-    if (packet_queue(p, buf, static_cast<size_t>(entries.w.pos)) != 0) {
-        return -1;
-    }
-    for (const auto& [index, id] : sc.renamed) {
-        known[index].id = id;
-    }
-    for (int i = 0; i < added_count; i++) {
-        known_bounds_add(p, added[i]);
-    }
-    return entries.dropped ? -1 : 0;
+        *id = now->id;
+        return known_fate::changed;
+    };
+    return send_tile_walk<VIEW_GATHER_LOCS>(
+        p, OP_SRV_BOUNDS, &entries, p->known_bounds, SIZE_MAX,
+        [](const zone_bound& e) { return bound_key(e.x, e.y, e.dir); }, examine,
+        [&](zone_bound* out, int max) { return mob_nearby_bounds(&p->mob, out, max); },
+        [&](const zone_bound& e) { return entries.put_bound(e.id, e.x, e.y, e.dir); },
+        [&](const zone_bound& e) { known_bounds_add(p, e); });
 }
 
 int player_send_ground_items(player* p)
 {
-    view_scratch& sc = scratch_lists();
-    uint8_t* buf = p->scratch;
-    size_t room = message_room(p);
     const int px = p->mob.x;
     const int py = p->mob.y;
-    tile_entries entries(buf, room, px, py);
-
-    const std::vector<ground_item>& old = p->known_items;
-    std::vector<ground_item>& fresh = sc.items;
-    fresh.clear();
-    try {
-        size_t want = old.size() > VIEW_MAX_ITEMS ? old.size() : VIEW_MAX_ITEMS;
-        fresh.reserve(want);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    if (!sc.keys.reset(old.size() + VIEW_MAX_ITEMS)) {
-        return -1;
-    }
-    // Every old entry is examined, however long the list: an item that left
-    // is always told gone, or kept to be told next tick.
-    for (const ground_item& e : old) {
-        sc.keys.add(e.uid);
+    tile_entries entries(p->scratch, message_room(p), px, py);
+    // Every known item is examined, however long the list: one that left is
+    // always told gone, or kept to be told next tick.
+    auto examine = [&](const ground_item& e, uint16_t*) {
         const ground_item* now = zone_find_item_by_uid(p, e.uid, e.x, e.y);
-        bool keep = (now != nullptr && within_zones(px, py, e.x, e.y, VIEW_ITEM_ZONES) &&
-                     player_can_see_item(p, now)) ||
-                    mob_distance(&p->mob, e.x, e.y) >= VIEW_FAR_TILES;
-        if (keep || !entries.put(static_cast<uint16_t>(e.item + ITEM_GONE_FLAG), e.x, e.y)) {
-            fresh.push_back(e);
-        }
-    }
-
-    ground_item nearby[VIEW_MAX_ITEMS];
-    int n = player_nearby_items(p, nearby, VIEW_MAX_ITEMS);
-    for (int i = 0; i < n && fresh.size() < VIEW_MAX_ITEMS; i++) {
-        const ground_item& it = nearby[i];
-        if (sc.keys.has(it.uid)) {
-            continue;
-        }
-        if (entries.put(it.item, it.x, it.y)) {
-            sc.keys.add(it.uid);
-            fresh.push_back(it);
-        }
-    }
-
-    if (entries.w.pos == 1) {
-        return entries.dropped ? -1 : 0;
-    }
-    buf[0] = OP_SRV_GROUND_ITEMS;
-    if (packet_queue(p, buf, static_cast<size_t>(entries.w.pos)) != 0) {
-        return -1;
-    }
-    p->known_items.swap(fresh); // the old list's storage serves the next call
-    return entries.dropped ? -1 : 0;
+        bool seen = now != nullptr && within_zones(px, py, e.x, e.y, VIEW_ITEM_ZONES) && player_can_see_item(p, now);
+        return !seen && entries.put(static_cast<uint16_t>(e.item + ITEM_GONE_FLAG), e.x, e.y) ? known_fate::gone
+                                                                                                : known_fate::kept;
+    };
+    return send_tile_walk<VIEW_MAX_ITEMS>(
+        p, OP_SRV_GROUND_ITEMS, &entries, p->known_items, VIEW_MAX_ITEMS,
+        [](const ground_item& e) { return e.uid; }, examine,
+        [&](ground_item* out, int max) { return player_nearby_items(p, out, max); },
+        [&](const ground_item& e) { return entries.put(e.item, e.x, e.y); },
+        [&](const ground_item& e) { known_items_add(p, e); });
 }
