@@ -127,6 +127,19 @@ const npc_config* server_find_npc_config(const server* s, const char* name);
 const projectile_config* server_find_projectile(const server* s, const char* name);
 shop_config* server_find_shop(server* s, const char* name);
 
+// Players by name. Only players whose login has succeeded count: a
+// connection still logging in or refused is nobody.
+
+// The first logged-in player of that name, in slot order, or none.
+player* server_find_player(uint64_t name);
+
+// 1 when a logged-in player holds the name, else 0.
+int server_player_online(uint64_t name);
+
+// Whether a record of that name has left the world and still waits for its
+// last save to be written.
+bool server_player_leaving(uint64_t name);
+
 // The process-wide world record.
 extern server g_server;
 
@@ -139,18 +152,8 @@ int server_main(int argc, char** argv);
 // Sends the text as a system message to every logged-in player.
 void server_send_system_message(const char* text);
 
-// Player lookups and the relays between players. Only players whose login has
-// succeeded count: a connection still logging in or refused is nobody.
-
-// The first logged-in player of that name, in slot order, or none.
-player* server_find_player(uint64_t name);
-
-// 1 when a logged-in player holds the name, else 0.
-int server_player_online(uint64_t name);
-
-// Whether a record of that name has left the world and still waits for its
-// last save to be written.
-bool server_player_leaving(uint64_t name);
+// The relays between players (server_social.cpp). Only players whose login
+// has succeeded count: a connection still logging in or refused is nobody.
 
 // Tells every player who lists the name as a friend (once per entry) that it
 // came online or went offline.

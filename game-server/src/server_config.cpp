@@ -1,11 +1,12 @@
-// Definition loading at start-up, the lookups by number and by name and the
-// permitted words.
+// Definition loading at start-up, the lookups by number and by name (players
+// by name too) and the permitted words.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
 
+#include "player.h"
 #include "server.h"
 #include "util.h"
 
@@ -281,6 +282,40 @@ const bound_config* server_find_bound_config(const server* s, const char* name)
 const npc_config* server_find_npc_config(const server* s, const char* name)
 {
     return by_any_name(s->npc_configs, name);
+}
+
+// The logged-in players are found by walking the slots up to the high-water
+// mark: a connection still logging in, or one whose login was refused, is
+// nobody.
+player* server_find_player(uint64_t name)
+{
+    const server* s = &g_server;
+    int limit = s->player_high_water < MAX_PLAYERS ? s->player_high_water : MAX_PLAYERS;
+    for (int i = 0; i < limit; i++) {
+        player* p = s->players[i];
+        if (p != nullptr && player_is_logged_in(p) && p->username == name) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+int server_player_online(uint64_t name)
+{
+    return server_find_player(name) != nullptr ? 1 : 0;
+}
+
+bool server_player_leaving(uint64_t name)
+{
+    const server* s = &g_server;
+    int limit = s->player_high_water < MAX_PLAYERS ? s->player_high_water : MAX_PLAYERS;
+    for (int i = 0; i < limit; i++) {
+        const player* p = s->players[i];
+        if (p != nullptr && p->login_state == LOGIN_STATE_LEAVING && p->username == name) {
+            return true;
+        }
+    }
+    return false;
 }
 
 const projectile_config* server_find_projectile(const server* s, const char* name)

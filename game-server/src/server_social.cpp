@@ -1,6 +1,5 @@
-// Player lookups by name and the social relays: friends and ignores added and
-// removed, friends coming and going, private-chat privacy changes and private
-// messages.
+// The social relays: friends and ignores added and removed, friends coming
+// and going, private-chat privacy changes and private messages.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -86,35 +85,6 @@ void relay_to_strangers(player* p, Send send)
 }
 
 } // namespace
-
-player* server_find_player(uint64_t name)
-{
-    const server* s = &g_server;
-    for (int i = 0; i < slot_limit(s); i++) {
-        player* p = logged_in_at(s, i);
-        if (p != nullptr && p->username == name) {
-            return p;
-        }
-    }
-    return nullptr;
-}
-
-bool server_player_leaving(uint64_t name)
-{
-    const server* s = &g_server;
-    for (int i = 0; i < slot_limit(s); i++) {
-        const player* p = s->players[i];
-        if (p != nullptr && p->login_state == LOGIN_STATE_LEAVING && p->username == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
-int server_player_online(uint64_t name)
-{
-    return server_find_player(name) != nullptr ? 1 : 0;
-}
 
 void server_send_friend_login(uint64_t name)
 {

@@ -99,15 +99,6 @@ int64_t price_of(int percent, const item_config* item)
 
 } // namespace
 
-int shop_stock_delta(const shop_config* shop, int row)
-{
-    if (shop == nullptr || row < 0 || row >= row_count(shop)) {
-        return 0;
-    }
-    int delta = shop->items[row].base_stock - shop->items[row].stock;
-    return std::clamp(delta, -SHOP_DELTA_MAX, SHOP_DELTA_MAX);
-}
-
 int64_t shop_buy_price(const shop_config* shop, int row)
 {
     if (shop == nullptr || row < 0 || row >= row_count(shop)) {

@@ -10,10 +10,12 @@
 // Stock is never saved: a restart brings back the stock of the file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
+#include "config/text.h"
+
 struct player;
-struct shop_config;
 
 constexpr int SHOP_DELTA_MAX = 127;          // a row's stock delta is clamped to +-127
 constexpr int SHOP_MIN_PRICE_PERCENT = 10;   // the modifier plus delta never counts below this
@@ -22,8 +24,16 @@ constexpr int SHOP_RESTOCK_DIVISOR = 5;      // delays are in fifths of a tick c
 constexpr int SHOP_SILK_ITEM = 200;          // silk, which one general store refuses
 
 // Base stock minus stock of the row, clamped to -127..127; 0 for a row the
-// shop does not have.
-int shop_stock_delta(const shop_config* shop, int row);
+// shop does not have. Inline: the shop writer reads it without leaning on
+// the shop's rules.
+inline int shop_stock_delta(const shop_config* shop, int row)
+{
+    if (shop == nullptr || row < 0 || row >= std::min<int>(shop->item_count, MAX_SHOP_ITEMS)) {
+        return 0;
+    }
+    int delta = shop->items[row].base_stock - shop->items[row].stock;
+    return std::clamp(delta, -SHOP_DELTA_MAX, SHOP_DELTA_MAX);
+}
 
 // The coins a player pays for one unit of the row's item, and the coins it is
 // paid for one unit sold into the row (row -1: a new item sold to a general
