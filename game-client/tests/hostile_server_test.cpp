@@ -891,6 +891,32 @@ std::vector<hostile_case> cap_cases(const item_ids& ids)
                                 {player_movement(0, 0, {}), player_movement(0, 0, {{OTHER_PLAYERS[0], 1, 1, 1},
                                                                                    {OTHER_PLAYERS[1], 2, 0, 1},
                                                                                    {OTHER_PLAYERS[2], 0, 2, 1}})}));
+        // 500 players and 500 NPCs in view, each with a chat line, a hit and a bubble
+        std::vector<new_player> crowd;
+        std::vector<new_npc> herd;
+        message_writer chat(OP_SRV_PLAYER_UPDATE);
+        message_writer hits(OP_SRV_PLAYER_UPDATE);
+        message_writer npc_hits(OP_SRV_NPC_UPDATE);
+        chat.shorts(499);
+        hits.shorts(2 * 300);
+        npc_hits.shorts(2 * 300);
+        for (int i = 0; i < 499; i++) {
+            crowd.push_back({100 + i, i % 31 - 15, (i / 31) % 31 - 15, 1});
+            herd.push_back({1000 + i, (i / 31) % 31 - 15, i % 31 - 15, i % 3 + 1});
+            chat.shorts(100 + i).byte(1).byte(2).byte(0x41).byte(static_cast<uint8_t>(i));
+        }
+        for (int i = 0; i < 300; i++) {
+            hits.shorts(100 + i).byte(2).byte(i % 9).byte(5).byte(10);
+            hits.shorts(100 + i).byte(0).shorts(ids.single);
+            npc_hits.shorts(1000 + i).byte(2).byte(i % 9).byte(5).byte(10);
+            npc_hits.shorts(1000 + i).byte(1).shorts(LOCAL_INDEX).byte(1).byte(0x42);
+        }
+        out.push_back(free_case("500 players and 500 NPCs with chat, hits and bubbles", player_movement(0, 0, crowd),
+                                {npc_movement(0, 0, herd), chat.body, hits.body, npc_hits.body,
+                                 npc_movement(0, 0, {{NPCS[0], 1, -1, 1}, {NPCS[1], -2, 0, 2}, {NPCS[2], 0, -2, 3}}),
+                                 player_movement(0, 0, {{OTHER_PLAYERS[0], 1, 1, 1},
+                                                        {OTHER_PLAYERS[1], 2, 0, 1},
+                                                        {OTHER_PLAYERS[2], 0, 2, 1}})}));
         out.push_back(free_case("a new player with index 2047", player_movement(3, 3, {{2047, 1, 1, 0}})));
         out.push_back(free_case("the local player at the map's far corner",
                                 [] {
@@ -975,6 +1001,19 @@ std::vector<hostile_case> cap_cases(const item_ids& ids)
             items.shorts(i % 50).byte(1).byte(1);
         }
         out.push_back(free_case("1240 ground items on one tile", items.body));
+        message_writer more(OP_SRV_LOCS);
+        for (int i = 0; i < 1240; i++) {
+            more.shorts(40 + i % 40).byte(static_cast<uint8_t>(i % 47 - 23)).byte(static_cast<uint8_t>(i / 47 + 14));
+        }
+        message_writer walls(OP_SRV_BOUNDS);
+        for (int i = 0; i < 990; i++) {
+            walls.shorts(i % 3).byte(static_cast<uint8_t>(i % 33 - 16)).byte(static_cast<uint8_t>(i / 33 - 15))
+                .byte(static_cast<uint8_t>(i % 4));
+        }
+        std::vector<bytes> piles(4, items.body);
+        out.push_back(free_case("objects past 1500, wall objects past 500, ground items past 5000", many.body,
+                                {more.body, walls.body}));
+        out.back().after.insert(out.back().after.end(), piles.begin(), piles.end());
         out.push_back(free_case("sectors clear far away", message_writer(OP_SRV_SECTORS_CLEAR).shorts(32767).shorts(-32768)
                                                              .shorts(-1).shorts(0).body));
     }
@@ -1188,7 +1227,7 @@ class hostile_server : public ::testing::Test {
         fake_behaviour dropped;
         dropped.drop_at_accept = true;
         server_ = std::make_unique<fake_server>(std::vector<fake_behaviour>{live, dropped, live});
-        game_ = std::make_unique<client_game>("", "diversify_npcs = 1\nbank_menus = 1\nbank_search = 1\n"
+        game_ = std::make_unique<client_game>("", "members = 1\ndiversify_npcs = 1\nbank_menus = 1\nbank_search = 1\n"
                                                   "bank_value = 1\nbank_inventory = 1\nstatus_bars = 1\n"
                                                   "experience_drops = 1\nground_item_models = 1\n");
         fen = game_->fen;
@@ -1236,7 +1275,7 @@ class hostile_server : public ::testing::Test {
         }
         for (int i = 0; i < SETTLE_STEPS; i++) {
             if (!fen->logged_in) {
-                return false;
+                break;
             }
             step();
             if (fen->fatigue == marker_) {
@@ -1244,8 +1283,14 @@ class hostile_server : public ::testing::Test {
             }
             usleep(100);
         }
+        why_ = "logged in " + std::to_string(fen->logged_in) + ", connections " +
+               std::to_string(server_->connections().size()) + ", last lines:";
+        for (size_t i = g_log.size() > 8 ? g_log.size() - 8 : 0; i < g_log.size(); i++) {
+            why_ += "\n  " + g_log[i];
+        }
         return false;
     }
+    std::string why_;                        // what a failed settle saw
     // Sends one case with the window of its turn open and checks what it left.
     void run_case(const hostile_case& c, size_t index)
     {
@@ -1263,7 +1308,7 @@ class hostile_server : public ::testing::Test {
         const std::string before = c.seen ? c.seen(fen) : "";
         std::vector<bytes> bodies = {c.body};
         bodies.insert(bodies.end(), c.after.begin(), c.after.end());
-        ASSERT_TRUE(settle(bodies)) << "the client did not go on after it";
+        ASSERT_TRUE(settle(bodies)) << "the client did not go on after it: " << why_;
         EXPECT_EQ(table_fault(fen), "");
         switch (c.what) {
         case expect::unchanged:
@@ -1296,6 +1341,12 @@ TEST_F(hostile_server, every_bad_message_is_dropped_or_stopped_and_a_long_frame_
     ASSERT_EQ(fen->known_npc_count, 3);
 
     const std::vector<hostile_case> cases = all_cases(ids_);
+    for (const hostile_case& c : cases) {
+        ASSERT_LE(c.body.size(), static_cast<size_t>(FENCLIENT_MAX_PACKET)) << c.name;   // only the last frame is too long
+        for (const bytes& b : c.after) {
+            ASSERT_LE(b.size(), static_cast<size_t>(FENCLIENT_MAX_PACKET)) << c.name;
+        }
+    }
     for (size_t i = 0; i < cases.size(); i++) {
         run_case(cases[i], i);
         if (HasFatalFailure()) {
