@@ -1257,10 +1257,26 @@ class hostile_server : public ::testing::Test {
         server_.reset();
     }
 
+    // One update step and frame, the mouse hovering over another part of the
+    // screen each time (the scene's menu entries and the windows' slots are
+    // built under it) and now and then a right click opening the menu there.
     void step()
     {
+        static constexpr int SPOTS[][2] = {{256, 160}, {120, 90}, {390, 230}, {200, 60}, {330, 120},
+                                           {60, 300}, {460, 40}, {250, 250}, {150, 180}};
+        const int k = steps_++;
+        const int* spot = SPOTS[k % std::size(SPOTS)];
+        const int x = spot[0] + k % 13;
+        const int y = spot[1] + k % 7;
+        fenclient_mouse_moved(fen, x, y);
+        if (clicks_ && k % 17 == 0) {
+            fenclient_mouse_pressed(fen, x, y, 3);
+            fenclient_mouse_released(fen, x, y, 3);
+        }
         game_->step();
     }
+    int steps_ = 0;
+    bool clicks_ = false;                    // right clicks while a case is read
     // Sends the bodies and a marker behind them, then runs update steps (a
     // frame each) until the marker is read.
     bool settle(const std::vector<bytes>& bodies)
@@ -1308,7 +1324,10 @@ class hostile_server : public ::testing::Test {
         const std::string before = c.seen ? c.seen(fen) : "";
         std::vector<bytes> bodies = {c.body};
         bodies.insert(bodies.end(), c.after.begin(), c.after.end());
-        ASSERT_TRUE(settle(bodies)) << "the client did not go on after it: " << why_;
+        clicks_ = c.what == expect::anything;   // a click may change what a check compares
+        const bool went_on = settle(bodies);
+        clicks_ = false;
+        ASSERT_TRUE(went_on) << "the client did not go on after it: " << why_;
         EXPECT_EQ(table_fault(fen), "");
         switch (c.what) {
         case expect::unchanged:
