@@ -1,5 +1,5 @@
-// The listening sockets, the select loop that runs the tick, and the
-// non-blocking per-player receive and send the tick calls.
+// The select loop that accepts connections and runs the tick, and the stop
+// signals. The sockets and each player's receive and send are in net.h.
 #pragma once
 
 #include <cstdint>
@@ -28,22 +28,12 @@ void loop_reset_stop();
 // Installs SIGTERM and SIGINT handlers that ask for a stop, and ignores SIGPIPE.
 void loop_install_signal_handlers();
 
-int net_open_listeners(server* s, int* listeners, int max);
-int net_prepare_socket(int fd);
-int net_accept(server* s, int listener);
-int loop_add_player(player* p);
+// The delay before the next tick, set by the tick itself.
 void loop_set_tick_delay(int32_t ms);
 int32_t loop_tick_delay();
-int net_recv(player* p);
 
-// Whether the peer has closed its side: nothing more will come (bytes not
-// yet read are left where they are). False while the connection is open.
-bool net_peer_closed(const player* p);
+// --- accepting (loop.cpp, for the loop creates the player) ---
 
-// Closes the player's socket (nothing more is read or sent); safe to call twice.
-void net_close(player* p);
-int net_flush(player* p);
-
-// Writes bytes straight to a socket, outside the framed output (the bytes
-// sent at accept and the login reply). Returns the count sent or -1.
-int net_send_raw(int fd, const void* data, int len);
+// Accepts one connection on a ready listener; 0 when a player record took
+// it, -1 otherwise (the socket is closed).
+int net_accept(server* s, int listener);

@@ -10,7 +10,7 @@
 #include "database.h"
 #include "duel.h"
 #include "inventory.h"
-#include "loop.h"
+#include "net.h"
 #include "npc.h"
 #include "protocol/login.h"
 #include "protocol/outgoing.h"

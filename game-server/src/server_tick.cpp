@@ -7,6 +7,7 @@
 #include "death.h"
 #include "duel.h"
 #include "loop.h"
+#include "net.h"
 #include "npc.h"
 #include "player.h"
 #include "prayer.h"

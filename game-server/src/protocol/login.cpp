@@ -11,7 +11,7 @@
 #include "inventory.h"
 #include "login_limit.h"
 #include "login_pool.h"
-#include "loop.h"
+#include "net.h"
 #include "player.h"
 #include "protocol/cursor.h"
 #include "protocol/isaac.h"

@@ -11,6 +11,7 @@
 #include "database.h"
 #include "hash.h"
 #include "login_pool.h"
+#include "net.h"
 #include "protocol/opcodes.h"
 #include "protocol/rsa.h"
 #include "sample_world.h"

@@ -1,0 +1,145 @@
+// The sockets: the listeners opened, and each player's non-blocking receive,
+// send, close and the raw bytes written outside the framed output. Nothing of
+// the game: the tick calls these for every player, the loop for the listeners.
+#include "net.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "player.h"
+#include "server.h"
+
+int loop_add_player(player*)
+{
+    return 0;
+}
+
+int net_prepare_socket(int fd)
+{
+    int flags = fcntl(fd, F_GETFL, 0);
+    if (flags == -1 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1) {
+        std::fputs("failed to set non-blocking\n", stderr);
+        return -1;
+    }
+    int one = 1;
+    if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one)) == -1) {
+        std::fprintf(stderr, "failed to set TCP_NODELAY: %s\n", std::strerror(errno));
+        return -1;
+    }
+    return 0;
+}
+
+int net_open_listeners(server* s, int* listeners, int max)
+{
+    std::string port = std::to_string(s->port);
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* result = nullptr;
+    int err = getaddrinfo(s->bind_addr.c_str(), port.c_str(), &hints, &result);
+    if (err != 0) {
+        std::fprintf(stderr, "failed to getaddrinfo: %s\n", gai_strerror(err));
+        return -1;
+    }
+    int count = 0;
+    for (addrinfo* ai = result; ai != nullptr && count < max; ai = ai->ai_next) {
+        int fd = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
+        if (fd == -1) {
+            std::fprintf(stderr, "failed to open socket: %s\n", std::strerror(errno));
+            continue;
+        }
+        if (fd >= FD_SETSIZE) {
+            std::fputs("failed to open socket: descriptor too large for select\n", stderr);
+            close(fd);
+            continue;
+        }
+        if (net_prepare_socket(fd) == -1) {
+            close(fd);
+            continue;
+        }
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        if (ai->ai_family == AF_INET6) {
+            // Each resolved address gets a socket of its own.
+            setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof(one));
+        }
+        if (bind(fd, ai->ai_addr, ai->ai_addrlen) == -1) {
+            std::fprintf(stderr, "failed to bind socket: %s\n", std::strerror(errno));
+            close(fd);
+            continue;
+        }
+        if (listen(fd, SOMAXCONN) == -1) {
+            std::fprintf(stderr, "failed to listen on socket: %s\n", std::strerror(errno));
+            close(fd);
+            continue;
+        }
+        listeners[count++] = fd;
+    }
+    freeaddrinfo(result);
+    return count;
+}
+
+int net_recv(player* p)
+{
+    if (p->sock == -1 || p->input_len >= PLAYER_BUFFER_SIZE) {
+        return 0;
+    }
+    ssize_t got = recv(p->sock, p->input + p->input_len, PLAYER_BUFFER_SIZE - p->input_len, 0);
+    if (got > 0) {
+        p->input_len = static_cast<uint16_t>(p->input_len + got);
+    }
+    return 0;
+}
+
+bool net_peer_closed(const player* p)
+{
+    if (p->sock == -1) {
+        return true;
+    }
+    uint8_t byte;
+    ssize_t got = recv(p->sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+void net_close(player* p)
+{
+    if (p->sock != -1) {
+        close(p->sock);
+        p->sock = -1;
+    }
+}
+
+int net_flush(player* p)
+{
+    if (p->sock != -1 && p->output_len != p->output_sent) {
+        ssize_t sent = send(p->sock, p->output + p->output_sent, p->output_len - p->output_sent,
+                            MSG_NOSIGNAL);
+        if (sent > 0) {
+            p->output_sent = static_cast<uint16_t>(p->output_sent + sent);
+        }
+    }
+    if (p->output_sent >= p->output_len) {
+        p->output_len = 0;
+        p->output_sent = 0;
+    }
+    return 0;
+}
+
+int net_send_raw(int fd, const void* data, int len)
+{
+    if (fd == -1) {
+        return -1;
+    }
+    ssize_t sent = send(fd, data, static_cast<size_t>(len), MSG_NOSIGNAL);
+    return sent < 0 ? -1 : static_cast<int>(sent);
+}

@@ -1,0 +1,36 @@
+// The sockets: listeners, and each player's non-blocking receive and send,
+// the peer's close and the raw bytes outside the framed output. Below the
+// game: nothing here knows a rule or the tick.
+#pragma once
+
+#include <cstdint>
+
+struct server;
+struct player;
+
+// Opens a listening socket for every address the bind address resolves to,
+// up to max; the count (0 when none), or -1 when the address cannot be
+// resolved.
+int net_open_listeners(server* s, int* listeners, int max);
+// Non-blocking mode and TCP_NODELAY; 0, or -1 after a message on stderr.
+int net_prepare_socket(int fd);
+
+// The back end's registration of a new player (loop_ by its name): the select
+// back end needs none, so it does nothing and returns 0.
+int loop_add_player(player* p);
+
+// One non-blocking receive into the input buffer; always 0.
+int net_recv(player* p);
+
+// Whether the peer has closed its side: nothing more will come (bytes not
+// yet read are left where they are). False while the connection is open.
+bool net_peer_closed(const player* p);
+
+// Closes the player's socket (nothing more is read or sent); safe to call twice.
+void net_close(player* p);
+// One non-blocking send of what is unsent; always 0.
+int net_flush(player* p);
+
+// Writes bytes straight to a socket, outside the framed output (the bytes
+// sent at accept and the login reply). Returns the count sent or -1.
+int net_send_raw(int fd, const void* data, int len);
