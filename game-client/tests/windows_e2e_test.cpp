@@ -1,11 +1,14 @@
 // The windows against the real server on the sample world, each client on
-// the sample archives and SDL's dummy driver, driven by its own mouse: the
-// bank (the road's five coins in, three back out), the general store (a pot
-// bought for a coin and sold back), a trade of the tinderbox for the cooked
-// meat and a duel without retreat between two clients, and the Additional
-// options window saving options.ini. The second client of a trade or duel
-// is this program again in a process of its own (the client game is one per
-// process), started with its part in the environment.
+// the sample archives and SDL's dummy driver, driven by its own mouse and
+// keys (menus picked from the rendered view, windows clicked at their
+// layouts' places; only the longer walks go as walk messages along the
+// route finder's path): the bank (the road's five coins in, three back out),
+// the general store (a pot bought for a coin and sold back), a trade of the
+// tinderbox for the cooked meat and a duel without retreat between two
+// clients, and the Additional options window saving options.ini. The
+// second client of a trade or duel is this program again in a process of
+// its own (the client game is one per process), started with its part in
+// the environment.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -64,7 +67,9 @@ const play_defs& defs()
 // Every line the client logs: the chat box's lines go there too.
 std::vector<std::string> g_lines;
 
-bool g_echo = false;                    // the second client's lines go to its log too
+// The second client's lines go to its log too, and with DHC_E2E_ECHO set
+// the first one's to the output.
+bool g_echo = std::getenv("DHC_E2E_ECHO") != nullptr;
 
 void capture(int, const char* text)
 {
@@ -209,13 +214,17 @@ class player_client {
     // chooses it.
     bool choose_in_view(const std::string& action, const std::string& target)
     {
-        auto fits = [&](const menu_item& m) {
+        return choose_in_view([&](const menu_item& m) {
             return action == m.action && std::string(m.target).find(target) != std::string::npos;
-        };
+        });
+    }
+    bool choose_in_view(const std::function<bool(const menu_item&)>& fits)
+    {
         auto offered = [&] {
-            for (int i = 0; i < fen->menu_count; ++i)
+            for (int i = 0; i < fen->menu_count; ++i) {
                 if (fits(fen->menu_items[i]))
                     return true;
+            }
             return false;
         };
         const int cx = fen->surface->width / 2, cy = fen->surface->height / 3;
@@ -293,54 +302,31 @@ class player_client {
         packet_stream_end_packet(fen->packet_stream);
         return until([&] { return here() == route.back(); });
     }
-    // Opens the shut door on the bound from where it can be reached, and
-    // marks it open on the route finder's map.
+    // Opens the shut door on the bound (in view) from its menu, and marks it
+    // open on the route finder's map.
     bool open_door(int x, int y)
     {
-        if (!walk([&](int tx, int ty) { return play_map_reaches_bound(tx, ty, x, y, 0); }))
+        if (!choose_in_view([&](const menu_item& m) {
+                return std::string(m.action) == "Open" && m.x + fen->region_origin_x == x &&
+                       m.y + fen->region_origin_y == y;
+            })) {
+            ADD_FAILURE() << "no door to open in view at " << x << "," << y;
             return false;
-        packet_stream_new_packet(fen->packet_stream, OP_CLI_BOUND_OP1);
-        packet_stream_put_short(fen->packet_stream, x);
-        packet_stream_put_short(fen->packet_stream, y);
-        packet_stream_put_byte(fen->packet_stream, 0);
-        packet_stream_end_packet(fen->packet_stream);
-        const int doorframe = defs().bound("doorframe");
-        const bool open = until([&] {
-            for (int i = 0; i < fen->wall_object_count; ++i) {
-                const wall_object_instance& w = fen->wall_objects[i];
-                if (w.x + fen->region_origin_x == x && w.y + fen->region_origin_y == y && w.id == doorframe)
-                    return true;
-            }
-            return false;
-        });
+        }
+        const bool open = until([&] { return door_open(x, y); });
         if (open)
-            play_map_set_bound(x, y, 0, doorframe);
+            play_map_set_bound(x, y, 0, defs().bound("doorframe"));
         return open;
     }
-    // Walks beside the nearest NPC of the type and talks to it until its
-    // script shows the option menu; NPCs wander, so it tries again.
-    bool talk_to(int type)
+    // Whether the client shows the door on the bound open.
+    bool door_open(int x, int y) const
     {
-        for (int attempt = 0; attempt < 8 && !fen->option_menu_shown; attempt++) {
-            const game_character* n = nullptr;
-            for (int i = 0; i < fen->known_npc_count; ++i)
-                if (fen->known_npcs[i]->npc_type == type)
-                    n = fen->known_npcs[i];
-            if (!n)
-                return false;
-            const int nx = n->world_x / CHARACTER_TILE + fen->region_origin_x;
-            const int ny = n->world_y / CHARACTER_TILE + fen->region_origin_y;
-            const int slot = n->server_index;
-            if (!walk([&](int x, int y) {
-                    return std::abs(x - nx) + std::abs(y - ny) == 1 && play_map_step_open(x, y, nx, ny);
-                }))
-                continue;
-            packet_stream_new_packet(fen->packet_stream, OP_CLI_NPC_TALK);
-            packet_stream_put_short(fen->packet_stream, slot);
-            packet_stream_end_packet(fen->packet_stream);
-            until([&] { return fen->option_menu_shown != 0; }, 8);
+        for (int i = 0; i < fen->wall_object_count; ++i) {
+            const wall_object_instance& w = fen->wall_objects[i];
+            if (w.x + fen->region_origin_x == x && w.y + fen->region_origin_y == y && w.id == defs().bound("doorframe"))
+                return true;
         }
-        return fen->option_menu_shown != 0;
+        return false;
     }
     // Clicks the option menu's entry (the script's choices, top left).
     bool answer(const std::string& option)
@@ -535,24 +521,25 @@ TEST_F(windows_e2e, coins_from_the_road_go_into_the_bank_and_three_come_back)
     fenclient* fen = a.fen;
     ASSERT_TRUE(a.log_in(server().port(), server().key(), "Saver Cee")) << server().output();
 
-    // the road's coins
+    // the road's coins, taken from their menu
     const int before = a.held(COINS);
-    ASSERT_TRUE(a.walk([](int x, int y) { return x == ROAD_COINS_X && y == ROAD_COINS_Y; }));
-    packet_stream_new_packet(fen->packet_stream, OP_CLI_ITEM_TAKE);
-    packet_stream_put_short(fen->packet_stream, ROAD_COINS_X);
-    packet_stream_put_short(fen->packet_stream, ROAD_COINS_Y);
-    packet_stream_put_short(fen->packet_stream, COINS);
-    packet_stream_put_short(fen->packet_stream, 0);
-    packet_stream_end_packet(fen->packet_stream);
+    ASSERT_TRUE(a.walk([](int x, int y) { return x == ROAD_COINS_X && y == ROAD_COINS_Y + 2; }));
+    a.steps(50);
+    ASSERT_TRUE(a.choose_in_view([&](const menu_item& m) {
+        return std::string(m.action) == "Take" && m.x + fen->region_origin_x == ROAD_COINS_X &&
+               m.y + fen->region_origin_y == ROAD_COINS_Y;
+    })) << "no coins in view";
     ASSERT_TRUE(a.until([&] { return a.held(COINS) == before + 5; })) << server().output();
 
-    // the bank door, then the booth
+    // the bank door, then the booth, each from its menu
+    ASSERT_TRUE(a.walk([](int x, int y) { return x == BANK_DOOR_X && y == BANK_DOOR_Y + 2; }));
     ASSERT_TRUE(a.open_door(BANK_DOOR_X, BANK_DOOR_Y)) << server().output();
     ASSERT_TRUE(a.walk([](int x, int y) { return y < BANK_DOOR_Y && play_map_reaches_loc(x, y, BOOTH_X, BOOTH_Y); }));
-    packet_stream_new_packet(fen->packet_stream, OP_CLI_LOC_OP1);
-    packet_stream_put_short(fen->packet_stream, BOOTH_X);
-    packet_stream_put_short(fen->packet_stream, BOOTH_Y);
-    packet_stream_end_packet(fen->packet_stream);
+    a.steps(50);
+    ASSERT_TRUE(a.choose_in_view([&](const menu_item& m) {
+        return std::string(m.action) == "Use" && m.x + fen->region_origin_x == BOOTH_X &&
+               m.y + fen->region_origin_y == BOOTH_Y;
+    })) << "no booth in view";
     ASSERT_TRUE(a.until([&] { return fen->option_menu_shown != 0; })) << server().output();
     ASSERT_STREQ(fen->option_menu_entries[0], "Yes please");
 
@@ -605,16 +592,15 @@ TEST_F(windows_e2e, coins_from_the_road_go_into_the_bank_and_three_come_back)
     EXPECT_EQ(stored(db(), "players_inventory", "Saver Cee", COINS), carried - 2);
 }
 
-// The general store's window: the pot is selected in the grid, bought by a
-// click on its buy line and sold back by one on its sell line; the stock
-// the window shows goes 5, 4, 5, the coin is gone, and the database holds
-// the inventory without the pot after the logout.
+// The general store: its door and the shopkeeper chosen from their menus,
+// "Yes please" clicked; in the window the pot is selected in the grid,
+// bought by a click on its buy line and sold back by one on its sell line.
+// The stock the window shows goes 5, 4, 5, the coin is gone, and the
+// database holds the inventory without the pot after the logout.
 TEST_F(windows_e2e, a_pot_bought_for_a_coin_and_sold_back_leaves_the_stock_as_it_was)
 {
     const int pot = defs().item("pot");
-    const int shopkeeper = defs().npc("shopkeeper");
     ASSERT_GE(pot, 0);
-    ASSERT_GE(shopkeeper, 0);
     make_character("Shopper Dee");
     // three coins to spend, in the character's own slot after the kit
     ASSERT_EQ(sql(db(), "INSERT INTO players_inventory (player_id, slot, item_id, amount) VALUES (" +
@@ -627,9 +613,14 @@ TEST_F(windows_e2e, a_pot_bought_for_a_coin_and_sold_back_leaves_the_stock_as_it
     ASSERT_TRUE(a.log_in(server().port(), server().key(), "Shopper Dee")) << server().output();
     ASSERT_EQ(a.held(COINS), 3);
 
+    ASSERT_TRUE(a.walk([](int x, int y) { return x == STORE_DOOR_X && y == STORE_DOOR_Y + 2; }));
     ASSERT_TRUE(a.open_door(STORE_DOOR_X, STORE_DOOR_Y)) << server().output();
-    ASSERT_TRUE(a.walk([](int, int y) { return y < STORE_DOOR_Y; }));
-    ASSERT_TRUE(a.talk_to(shopkeeper)) << server().output();
+    ASSERT_TRUE(a.walk([](int x, int y) { return x == STORE_DOOR_X && y == STORE_DOOR_Y - 1; }));
+    a.steps(50);
+    for (int attempt = 0; attempt < 5 && !fen->option_menu_shown; attempt++) {
+        ASSERT_TRUE(a.choose_in_view("Talk-to", "Shopkeeper")) << "no shopkeeper in view";
+        a.until([&] { return fen->option_menu_shown != 0; }, 10);
+    }
     ASSERT_TRUE(a.answer("Yes please"));
     ASSERT_TRUE(a.until([&] { return fen->shop_shown != 0; })) << server().output();
 
