@@ -596,9 +596,10 @@ void handle_transaction_open(fenclient* fen, int opcode, int n)
     if (c.failed() || partner >= FENCLIENT_MAX_SERVER_PLAYERS) {
         return;
     }
-    if (const game_character* p = fen->server_players[partner]) {
-        std::snprintf(fen->transaction_partner_name, sizeof fen->transaction_partner_name, "%s", p->display_name);
-    }
+    // a partner out of view shows no name, never the last partner's
+    const game_character* p = fen->server_players[partner];
+    std::snprintf(fen->transaction_partner_name, sizeof fen->transaction_partner_name, "%s",
+                  p ? p->display_name : "");
     fen->transaction_partner_accepted = 0;
     fen->transaction_own_accepted = 0;
     fen->transaction_own_count = 0;

@@ -326,6 +326,11 @@ TEST_F(dispatch_state, trade_and_duel_from_open_to_confirm_to_close)
     EXPECT_STREQ(fen->transaction_partner_name, "Bob");
     deliver(message_writer(OP_SRV_TRADE_OPEN).shorts(2000).body);   // no such player: dropped
     EXPECT_EQ(fen->trade_shown, 1);
+    deliver(message_writer(OP_SRV_TRADE_OPEN).shorts(13).body);     // out of view: no name, not Bob's
+    EXPECT_EQ(fen->trade_shown, 1);
+    EXPECT_STREQ(fen->transaction_partner_name, "");
+    deliver(message_writer(OP_SRV_TRADE_OPEN).shorts(12).body);
+    EXPECT_STREQ(fen->transaction_partner_name, "Bob");
 
     fen->transaction_own_accepted = 1;
     message_writer offer(OP_SRV_TRADE_ITEMS);
