@@ -37,16 +37,14 @@ constexpr uint16_t STILL_LOGOUT_TICKS = 600;
 constexpr uint16_t SAVE_COUNTDOWN_TICKS = 500;
 constexpr int SAVE_ROUND_PER_TICK = 8;       // players the periodic save writes in one tick
 
-// Frees a player flagged for removal; its friends hear it went offline only
-// when it was logged in. The script is told first, so that a conversation
-// it holds for the player (an NPC kept busy, a menu waiting for an answer)
-// does not outlive the player and meet whoever takes the slot next.
-// Takes a flagged player out: the script lets go and friends hear of it,
-// the character leaves the world, then its last save is written and the
-// record freed. A save that fails keeps the record (out of the world, its
-// slot held) and this runs again next tick, on a reopened connection, until
-// the save goes through, so
-// nothing of the session is lost to a full or read-only disk.
+// Takes a flagged player out: the script lets go and friends hear of it
+// (only when it was logged in), the character leaves the world, then its
+// last save is written and the record freed. The script goes first, so that
+// a conversation it holds for the player (an NPC kept busy, a menu waiting
+// for an answer) does not outlive the player and meet whoever takes the slot
+// next. A save that fails keeps the record (out of the world, its slot held)
+// and this runs again next tick, on a reopened connection, until the save
+// goes through, so nothing of the session is lost to a full or read-only disk.
 void remove_player(server* s, int slot)
 {
     player* p = s->players[slot];
@@ -99,27 +97,74 @@ void process_timed_jobs(server* s, player* p)
     }
 }
 
-// Input, rules and timed jobs of one player.
-void process_player(server* s, player* p)
+// No message from the connection for INACTIVITY_TICKS.
+bool is_silent(const server* s, const player* p)
 {
-    bool inactive = p->last_packet_tick + INACTIVITY_TICKS < s->tick;
-    if (inactive && p->script_busy && s->lua != nullptr) {
-        // A connection gone silent can never answer the script that holds
-        // it, which would keep the character in the world for good: the
-        // script lets go, and the logout below can take it out.
+    return p->last_packet_tick + INACTIVITY_TICKS < s->tick;
+}
+
+// A connection gone silent can never answer the script that holds it, which
+// would keep the character in the world for good: the script lets go, and
+// the logout that follows can take it out.
+void release_silent(server* s, player* p)
+{
+    if (is_silent(s, p) && p->script_busy && s->lua != nullptr) {
         script_engine_cancel(s->lua, p->mob.id);
     }
-    if (inactive || (s->movement_timer && p->mob.still_ticks > STILL_LOGOUT_TICKS)) {
+}
+
+// A silent connection, or (with the movement timer) a player who stood still
+// too long, logs out when it may.
+void logout_if_idle(server* s, player* p)
+{
+    if (is_silent(s, p) || (s->movement_timer && p->mob.still_ticks > STILL_LOGOUT_TICKS)) {
         player_logout(p, false);
     }
+}
 
+// This tick's messages: received, split into frames and handled. May flag the
+// player for removal.
+void read_input(player* p)
+{
     net_recv(p);
-    if (process_input(p) == FRAME_BROKEN) {  // may flag the player for removal
+    if (process_input(p) == FRAME_BROKEN) {
         // a peer that breaks the framing is cut off at once; its character
         // leaves as any vanished client's does
         net_close(p);
         player_logout(p, false);
     }
+}
+
+// The skull fades once its timer runs out.
+void count_down_skull(player* p)
+{
+    if (p->skull_timer != 0) {
+        p->skull_timer--;
+        if (p->skull_timer == 0) {
+            p->skulled = 0;
+            p->appearance_changed = 1;
+        }
+    }
+}
+
+// With the movement timer, a player standing still is warned once, then
+// counted towards its logout.
+void count_still_ticks(server* s, player* p)
+{
+    if (s->movement_timer) {
+        if (p->mob.still_ticks == STILL_WARNING_TICKS) {
+            player_send_message(p, "@cya@You have been standing here for 5 mins! Please move to a new area");
+        }
+        p->mob.still_ticks++;
+    }
+}
+
+// Input, rules and timed jobs of one player, in order.
+void process_player(server* s, player* p)
+{
+    release_silent(s, p);
+    logout_if_idle(s, p);
+    read_input(p);
     if (p->removal) {
         return;
     }
@@ -137,23 +182,10 @@ void process_player(server* s, player* p)
     if (player_is_logged_in(p)) {
         process_timed_jobs(s, p);
     }
-
-    if (p->skull_timer != 0) {
-        p->skull_timer--;
-        if (p->skull_timer == 0) {
-            p->skulled = 0;
-            p->appearance_changed = 1;
-        }
-    }
-    if (s->movement_timer) {
-        if (p->mob.still_ticks == STILL_WARNING_TICKS) {
-            player_send_message(p, "@cya@You have been standing here for 5 mins! Please move to a new area");
-        }
-        p->mob.still_ticks++;
-    }
+    count_down_skull(p);
+    count_still_ticks(s, p);
 }
 
-// Everything a logged-in player's client must hear this tick, then one flush.
 // The periodic save of every player (timer 3) is spread over the ticks that
 // follow it: a round walks the slots in order, saving at most
 // SAVE_ROUND_PER_TICK players a tick, so a full world never stalls one tick
@@ -179,6 +211,7 @@ void save_round_step(server* s)
     }
 }
 
+// Everything a logged-in player's client must hear this tick, then one flush.
 void send_player(player* p)
 {
     if (p->world_info_changed) {
@@ -220,6 +253,124 @@ void clear_chat(mob* m)
 {
     m->chat[MOB_CHAT_PACKED_LEN] = 0;
     m->chat[MOB_CHAT_WORDS_LEN] = 0;
+}
+
+// --- the phases, each over every slot it concerns ---
+
+// Lateness carried into this tick: how far past its due time it started.
+uint64_t lateness(const server* s, uint64_t start)
+{
+    if (s->last_tick_end != 0 && start > s->last_tick_end + TICK_LENGTH_MS) {
+        return (start - s->last_tick_end) - TICK_LENGTH_MS;
+    }
+    return 0;
+}
+
+void restock_shops(server* s)
+{
+    for (shop_config& shop : s->shop_configs) {
+        shop_restock(&shop);
+    }
+}
+
+void run_script_tick(server* s)
+{
+    if (s->lua != nullptr) {
+        script_engine_tick(s->lua);
+    }
+}
+
+// NPCs that are not waiting to respawn: the round, then the walk.
+void process_npcs(server* s)
+{
+    for (int i = 0; i < s->npc_high_water; i++) {
+        npc* n = s->npcs[i];
+        if (n == nullptr || n->respawn_timer != 0) {
+            continue;
+        }
+        npc_process_combat(n);
+        // the round may run the script, which may take the NPC away
+        if (s->npcs[i] == n) {
+            npc_process_movement(n);
+        }
+    }
+}
+
+// Removal of those flagged earlier, then input, rules and timers.
+void process_players(server* s)
+{
+    for (int i = 0; i < s->player_high_water; i++) {
+        if (s->players[i] == nullptr) {
+            continue;
+        }
+        if (s->players[i]->removal) {
+            remove_player(s, i);
+            continue;
+        }
+        process_player(s, s->players[i]);
+    }
+}
+
+void send_players(server* s)
+{
+    for (int i = 0; i < s->player_high_water; i++) {
+        player* p = s->players[i];
+        if (p != nullptr && player_is_logged_in(p)) {
+            send_player(p);
+        }
+    }
+}
+
+void reset_players(server* s)
+{
+    for (int i = 0; i < s->player_high_water; i++) {
+        if (s->players[i] != nullptr) {
+            server_reset_player(s->players[i]);
+        }
+    }
+}
+
+void reset_npcs(server* s)
+{
+    for (int i = 0; i < s->npc_high_water; i++) {
+        if (s->npcs[i] != nullptr) {
+            server_reset_npc(s->npcs[i]);
+        }
+    }
+}
+
+void reset_shops(server* s)
+{
+    for (shop_config& shop : s->shop_configs) {
+        shop.changed = 0;
+    }
+}
+
+// Those that ran reload, the others count down.
+void run_world_timers(server* s)
+{
+    for (int t = 0; t < WORLD_TIMER_COUNT; t++) {
+        if (s->world_timers[t] <= 0) {
+            s->world_timers[t] = WORLD_TIMER_RELOAD[t];
+        } else {
+            s->world_timers[t]--;
+        }
+    }
+}
+
+// The next tick starts 640 ms after this one began, less the lateness
+// carried in; a slow tick is reported.
+void set_next_tick(server* s, uint64_t start, uint64_t carry)
+{
+    uint64_t end = get_time_ms();
+    s->last_tick_end = end;
+    uint64_t took = end >= start ? end - start : 0;
+    if (took > SLOW_TICK_MS) {
+        std::printf("warning: server running slowly, processing took %llu milliseconds\n",
+                    static_cast<unsigned long long>(took));
+    }
+    uint64_t total = took + carry;
+    loop_set_tick_delay(total <= TICK_LENGTH_MS ? static_cast<int32_t>(TICK_LENGTH_MS - total) : 0);
 }
 
 } // namespace
@@ -285,54 +436,28 @@ void server_tick(server* s)
     // 1. start and lateness carried in
     uint64_t start = get_time_ms();
     s->tick++;
-    uint64_t carry = 0;
-    if (s->last_tick_end != 0 && start > s->last_tick_end + TICK_LENGTH_MS) {
-        carry = (start - s->last_tick_end) - TICK_LENGTH_MS;
-    }
+    uint64_t carry = lateness(s, start);
 
     // 2. ground items whose lifetime is over
     server_expire_ground_items(s);
 
     // 3. shops restock before anyone acts, so this tick's buyers see the new stock
-    for (shop_config& shop : s->shop_configs) {
-        shop_restock(&shop);
-    }
+    restock_shops(s);
 
     // 4. the script's own tick: after the shops restock, before NPCs and players
-    // act (a world loaded without a script engine runs without it)
-    if (s->lua != nullptr) {
-        script_engine_tick(s->lua);
-    }
+    //    act (a world loaded without a script engine runs without it)
+    run_script_tick(s);
 
     // 5. NPCs that are not waiting to respawn: their round before their
     //    walk, both before the players act on where they stand
-    for (int i = 0; i < s->npc_high_water; i++) {
-        npc* n = s->npcs[i];
-        if (n == nullptr || n->respawn_timer != 0) {
-            continue;
-        }
-        npc_process_combat(n);
-        // the round may run the script, which may take the NPC away
-        if (s->npcs[i] == n) {
-            npc_process_movement(n);
-        }
-    }
+    process_npcs(s);
 
     // 5b. a database connection that a failed write left broken is opened
     //     anew before this tick's players load, save or leave
     database_reopen(&s->database);
 
     // 6. players: removal of those flagged earlier, then input, rules and timers
-    for (int i = 0; i < s->player_high_water; i++) {
-        if (s->players[i] == nullptr) {
-            continue;
-        }
-        if (s->players[i]->removal) {
-            remove_player(s, i);
-            continue;
-        }
-        process_player(s, s->players[i]);
-    }
+    process_players(s);
 
     // 6b. logins whose password check came back from the pool finish after
     //     the players' input, so a new player's first messages leave in this
@@ -345,50 +470,23 @@ void server_tick(server* s)
 
     // 7. send phase: after every rule of the tick, so each client hears the
     //    tick's final state once
-    for (int i = 0; i < s->player_high_water; i++) {
-        player* p = s->players[i];
-        if (p != nullptr && player_is_logged_in(p)) {
-            send_player(p);
-        }
-    }
+    send_players(s);
 
     // 8. reset phase, for every connection
-    for (int i = 0; i < s->player_high_water; i++) {
-        if (s->players[i] != nullptr) {
-            server_reset_player(s->players[i]);
-        }
-    }
+    reset_players(s);
 
-    // 9. NPC regeneration, respawn countdowns and per-tick state
-    for (int i = 0; i < s->npc_high_water; i++) {
-        if (s->npcs[i] != nullptr) {
-            server_reset_npc(s->npcs[i]);
-        }
-    }
-    for (shop_config& shop : s->shop_configs) {
-        shop.changed = 0;
-    }
-    // NPCs the script removed during the tick are freed only now, when no
-    // rule holds a pointer to one across a script call any more
+    // 9. NPC regeneration, respawn countdowns and per-tick state, and the
+    //    shops' changed flags
+    reset_npcs(s);
+    reset_shops(s);
+
+    // 9b. NPCs the script removed during the tick are freed only now, when no
+    //     rule holds a pointer to one across a script call any more
     server_free_removed_npcs(s);
 
     // 10. world timers: those that ran reload, the others count down
-    for (int t = 0; t < WORLD_TIMER_COUNT; t++) {
-        if (s->world_timers[t] <= 0) {
-            s->world_timers[t] = WORLD_TIMER_RELOAD[t];
-        } else {
-            s->world_timers[t]--;
-        }
-    }
+    run_world_timers(s);
 
     // 11. timing: the next tick starts 640 ms after this one began, less lateness
-    uint64_t end = get_time_ms();
-    s->last_tick_end = end;
-    uint64_t took = end >= start ? end - start : 0;
-    if (took > SLOW_TICK_MS) {
-        std::printf("warning: server running slowly, processing took %llu milliseconds\n",
-                    static_cast<unsigned long long>(took));
-    }
-    uint64_t total = took + carry;
-    loop_set_tick_delay(total <= TICK_LENGTH_MS ? static_cast<int32_t>(TICK_LENGTH_MS - total) : 0);
+    set_next_tick(s, start, carry);
 }
