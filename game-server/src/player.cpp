@@ -14,6 +14,7 @@
 #include "npc.h"
 #include "protocol/login.h"
 #include "protocol/outgoing.h"
+#include "script.h"
 #include "server.h"
 #include "stat.h"
 #include "trade.h"

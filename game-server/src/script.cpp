@@ -16,6 +16,9 @@
 #include "config/text.h"
 #include "npc.h"
 #include "player.h"
+#include "protocol/cursor.h"
+#include "protocol/frame.h"
+#include "protocol/opcodes.h"
 #include "protocol/outgoing.h"
 #include "server.h"
 #include "util.h"
@@ -381,6 +384,41 @@ void script_engine_process(lua_State* L, player* p)
 void script_engine_answer(lua_State* L, player* p, int option)
 {
     call(L, "script_engine_answer", {p->mob.id, option + 1}, false, id_of(p));
+}
+
+// --- the script's menu messages ---
+
+// | 0 opcode | 1 count | per option: 1 length, text |
+int player_send_multi(player* p, const char* const* options, int count)
+{
+    int n = count < 0 ? 0 : count < MAX_MULTI_SIZE ? count : MAX_MULTI_SIZE;
+    writer w{p->scratch, PLAYER_BUFFER_SIZE};
+    put8(&w, OP_SRV_MULTI_OPEN);
+    put8(&w, static_cast<uint8_t>(n));
+    for (int i = 0; i < n; i++) {
+        const char* text = options[i] != nullptr ? options[i] : "";
+        size_t len = std::strlen(text);
+        if (len > MULTI_OPTION_MAX) {
+            len = MULTI_OPTION_MAX;
+        }
+        put8(&w, static_cast<uint8_t>(len));
+        put_data(&w, text, len);
+    }
+    int result = w.failed ? -1 : packet_queue(p, p->scratch, static_cast<size_t>(w.pos));
+    if (result == 0) {
+        p->multi_open = 1;
+        p->multi_count = static_cast<uint8_t>(n);
+    }
+    return result;
+}
+
+// | 0 opcode |
+int player_send_multi_close(player* p)
+{
+    script_engine_cancel_multi(g_server.lua, p->mob.id);  // the script hears it first
+    p->multi_open = 0;
+    p->scratch[0] = OP_SRV_MULTI_CLOSE;
+    return packet_queue(p, p->scratch, 1);
 }
 
 bool script_engine_talknpc(lua_State* L, player* p, npc* n)

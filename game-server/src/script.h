@@ -88,6 +88,16 @@ void script_engine_process(lua_State* L, player* p);
 // The answer to the open menu; option is the client's byte, passed on + 1.
 void script_engine_answer(lua_State* L, player* p, int option);
 
+// --- the menu's messages (script.cpp, beside the menu they open and close;
+// MAX_MULTI_SIZE and MULTI_OPTION_MAX are in protocol/outgoing.h) ---
+
+// A choice of at most MAX_MULTI_SIZE options (more are left out); sets
+// `multi_open`. 0, or -1 when nothing was queued.
+int player_send_multi(player* p, const char* const* options, int count);
+// The script hears the menu cancelled first (script_engine_cancel_multi),
+// then `multi_open` is cleared and the close is sent.
+int player_send_multi_close(player* p);
+
 // Accepted talk: the NPC's `talk_player` = the player, true. Refused:
 // "The %s does not appear interested in talking", false. With the function
 // missing: false and no message.

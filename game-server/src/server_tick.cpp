@@ -12,6 +12,7 @@
 #include "player.h"
 #include "prayer.h"
 #include "protocol/frame.h"
+#include "protocol/incoming.h"
 #include "protocol/login.h"
 #include "protocol/outgoing.h"
 #include "protocol/outgoing_view.h"
@@ -127,7 +128,7 @@ void logout_if_idle(server* s, player* p)
 void read_input(player* p)
 {
     net_recv(p);
-    if (process_input(p) == FRAME_BROKEN) {
+    if (process_input(p, process_packet) == FRAME_BROKEN) {
         // a peer that breaks the framing is cut off at once; its character
         // leaves as any vanished client's does
         net_close(p);

@@ -13,6 +13,7 @@
 #include "protocol/opcodes.h"
 #include "protocol/outgoing.h"
 #include "queued_messages.h"
+#include "script.h"
 #include "server.h"
 #include "world_fixture.h"
 

@@ -12,8 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "protocol/incoming.h"
-
 struct player;
 
 constexpr int FRAME_LONG_LENGTH = 160;       // bodies from this length take the long header
@@ -30,11 +28,12 @@ using frame_handler = void (*)(player* p, const uint8_t* body, size_t n);
 // step), the revision has no such message, or the frame does not fit.
 int packet_queue(player* p, uint8_t* message, size_t n);
 
-// Splits the received bytes into bodies and hands each to the handler, at most
+// Splits the received bytes into bodies and hands each to the handler (the
+// tick passes process_packet, the entry of every message), at most
 // FRAMES_PER_TICK of them; the rest wait, in order, for the next call. A cut
 // frame is kept at the front of the input to be completed by the next read.
 // A length of 0, or one whose frame could never fit the input buffer,
 // discards the input with one warning line and returns FRAME_BROKEN: the
 // caller drops the connection. Returns 0 otherwise.
 constexpr int FRAME_BROKEN = -1;
-int process_input(player* p, frame_handler handler = process_packet);
+int process_input(player* p, frame_handler handler);

@@ -10,7 +10,6 @@
 #include "protocol/cursor.h"
 #include "protocol/frame.h"
 #include "protocol/opcodes.h"
-#include "script.h"
 #include "server.h"
 #include "shop.h"
 
@@ -676,33 +675,3 @@ int player_send_shop_close(player* p)
     return send_bare(p, OP_SRV_SHOP_CLOSE);
 }
 
-// | 0 opcode | 1 count | per option: 1 length, text |
-int player_send_multi(player* p, const char* const* options, int count)
-{
-    int n = count < 0 ? 0 : count < MAX_MULTI_SIZE ? count : MAX_MULTI_SIZE;
-    writer w = begin(p, OP_SRV_MULTI_OPEN);
-    put8(&w, static_cast<uint8_t>(n));
-    for (int i = 0; i < n; i++) {
-        const char* text = options[i] != nullptr ? options[i] : "";
-        size_t len = std::strlen(text);
-        if (len > MULTI_OPTION_MAX) {
-            len = MULTI_OPTION_MAX;
-        }
-        put8(&w, static_cast<uint8_t>(len));
-        put_data(&w, text, len);
-    }
-    int result = finish(p, w);
-    if (result == 0) {
-        p->multi_open = 1;
-        p->multi_count = static_cast<uint8_t>(n);
-    }
-    return result;
-}
-
-// | 0 opcode |
-int player_send_multi_close(player* p)
-{
-    script_engine_cancel_multi(g_server.lua, p->mob.id);  // the script hears it first
-    p->multi_open = 0;
-    return send_bare(p, OP_SRV_MULTI_CLOSE);
-}

@@ -2,7 +2,8 @@
 // death, skills, prayers, inventory and bonuses, friends, ignores and privacy,
 // private messages, game settings, quests, sounds and effects, and the world
 // info that starts every region; and the messages that open, refresh and
-// close its windows: trade, duel, bank, shop and the multi-choice menu.
+// close its windows: trade, duel, bank and shop. The multi-choice menu's
+// messages are the script's (script.h), for its close tells the script first.
 //
 // Each writer builds its message in the player's scratch buffer and queues it
 // with packet_queue. All return 0, or -1 when the message did not fit or could
@@ -140,7 +141,3 @@ int player_send_bank_close(player* p);
 int player_send_shop_open(player* p, const char* name);
 int player_send_shop_close(player* p);
 
-// A choice of at most MAX_MULTI_SIZE options (more are left out); sets
-// `multi_open`.
-int player_send_multi(player* p, const char* const* options, int count);
-int player_send_multi_close(player* p);
