@@ -406,6 +406,14 @@ class windows_e2e : public ::testing::Test {
         ASSERT_TRUE(failure_.empty()) << failure_;
         g_lines.clear();
     }
+    // A second client still running after a failure is stopped.
+    void TearDown() override
+    {
+        if (peer_pid_ > 0) {
+            kill(peer_pid_, SIGKILL);
+            waitpid(peer_pid_, nullptr, 0);
+        }
+    }
 
     sample_server& server() { return *server_; }
     std::filesystem::path db() const { return server_->dir().path() / "players.sqlite"; }
@@ -429,7 +437,8 @@ class windows_e2e : public ::testing::Test {
         const std::string log = (server_->dir().path() / ("peer-" + part + ".log")).string();
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
+            if (std::strncmp(*e, "GTEST_", 6) != 0)   // its own filter and output
+                env.emplace_back(*e);
         std::string archives_error;
         env.push_back("DHC_E2E_PEER=" + part);
         env.push_back("DHC_E2E_NAME=" + name);
@@ -454,6 +463,7 @@ class windows_e2e : public ::testing::Test {
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         peer_log_ = log;
+        peer_pid_ = pid;
         return pid;
     }
     // Waits for the second client to end (it is stopped after the time);
@@ -466,6 +476,7 @@ class windows_e2e : public ::testing::Test {
             if (std::chrono::steady_clock::now() > end) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
+                peer_pid_ = -1;
                 return false;
             }
             if (keep_stepping && keep_stepping->fen->logged_in)
@@ -473,6 +484,7 @@ class windows_e2e : public ::testing::Test {
             else
                 usleep(20000);
         }
+        peer_pid_ = -1;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     std::string peer_output() const
@@ -486,6 +498,7 @@ class windows_e2e : public ::testing::Test {
     inline static sample_server* server_ = nullptr;
     inline static std::string failure_;
     std::string peer_log_;
+    pid_t peer_pid_ = -1;
 };
 
 // ---- the windows' layouts, as the client places them on its surface ----
