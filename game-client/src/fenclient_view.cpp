@@ -575,12 +575,14 @@ bool same_block(int x, int y, int bx, int by)
     return x / BLOCK_TILES == bx && y / BLOCK_TILES == by;   // both round toward zero
 }
 
-void free_model(fenclient* fen, game_model*& model)
+// Frees one model of the view; in_scene takes it out of the scene first (at
+// the record's end the models are freed without touching the scene).
+void free_model(fenclient* fen, game_model*& model, bool in_scene = true)
 {
     if (!model) {
         return;
     }
-    if (fen->scene) {
+    if (in_scene && fen->scene) {
         scene_remove_model(fen->scene, model);
     }
     game_model_destroy(model);
@@ -897,38 +899,14 @@ void handle_show_effect(fenclient* fen, int n)
 
 void free_world_models(fenclient* fen, bool in_scene)
 {
-    for (int i = 0; i < FENCLIENT_MAX_OBJECTS; i++) {
-        game_model*& m = fen->objects[i].model;
-        if (m && in_scene && fen->scene) {
-            scene_remove_model(fen->scene, m);
-        }
-        if (m) {
-            game_model_destroy(m);
-            delete m;
-            m = nullptr;
-        }
+    for (object_instance& o : fen->objects) {
+        free_model(fen, o.model, in_scene);
     }
-    for (int i = 0; i < FENCLIENT_MAX_WALL_OBJECTS; i++) {
-        game_model*& m = fen->wall_objects[i].model;
-        if (m && in_scene && fen->scene) {
-            scene_remove_model(fen->scene, m);
-        }
-        if (m) {
-            game_model_destroy(m);
-            delete m;
-            m = nullptr;
-        }
+    for (wall_object_instance& w : fen->wall_objects) {
+        free_model(fen, w.model, in_scene);
     }
-    for (int i = 0; i < FENCLIENT_MAX_GROUND_ITEMS; i++) {
-        game_model*& m = fen->ground_items[i].model;
-        if (m && in_scene && fen->scene) {
-            scene_remove_model(fen->scene, m);
-        }
-        if (m) {
-            game_model_destroy(m);
-            delete m;
-            m = nullptr;
-        }
+    for (ground_item_instance& g : fen->ground_items) {
+        free_model(fen, g.model, in_scene);
     }
 }
 
