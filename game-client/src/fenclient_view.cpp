@@ -183,6 +183,34 @@ bool apply_known(game_character* c, const movement_known& k)
     }
 }
 
+// The list of a known kind (players or NPCs) as a movement message rebuilds
+// it: the previous view's list is kept aside, then the list starts again.
+struct known_list {
+    game_character** list = nullptr;
+    int* count = nullptr;
+    game_character** prev = nullptr;
+    int* prev_count = nullptr;
+    int limit = 0;                             // entries the list holds
+};
+
+void keep_previous(const known_list& k)
+{
+    *k.prev_count = *k.count;
+    std::memcpy(k.prev, k.list, sizeof(game_character*) * static_cast<size_t>(*k.count));
+}
+
+// Applies the message's known entries to the previous view's characters from
+// first on; those that stay go back on the list.
+void carry_known(const known_list& k, const movement_message& m, int first)
+{
+    for (int i = 0; i < m.known_count; i++) {
+        game_character* c = k.prev[i + first];
+        if (c && apply_known(c, m.known[i]) && *k.count < k.limit) {
+            k.list[(*k.count)++] = c;
+        }
+    }
+}
+
 //   [u16 count] count x {[u16 server index] [u16 appearance version]}
 void send_appearance_requests(fenclient* fen, int count)
 {
@@ -215,8 +243,9 @@ void handle_player_movement(fenclient* fen, int n)
     if (!m->header_ok) {
         return;
     }
-    fen->known_player_count_prev = fen->known_player_count;
-    std::memcpy(fen->known_players_prev, fen->known_players, sizeof(game_character*) * static_cast<size_t>(fen->known_player_count));
+    const known_list known{fen->known_players, &fen->known_player_count, fen->known_players_prev,
+                           &fen->known_player_count_prev, FENCLIENT_MAX_KNOWN_PLAYERS};
+    keep_previous(known);
 
     fen->local_tile_x = m->local_x;
     fen->local_tile_y = m->local_y;
@@ -231,15 +260,9 @@ void handle_player_movement(fenclient* fen, int n)
         me->world_x = me->path_x[0] = wx;
         me->world_y = me->path_y[0] = wy;
     }
-    fen->known_player_count = 0;
+    fen->known_player_count = 0;   // the region's shift above still moved the whole list
     fen->local_player = fenclient_add_player(fen, fen->local_player_index, wx, wy, m->local_direction);
-
-    for (int i = 0; i < m->known_count; i++) {
-        game_character* c = fen->known_players_prev[i + 1];
-        if (c && apply_known(c, m->known[i]) && fen->known_player_count < FENCLIENT_MAX_KNOWN_PLAYERS) {
-            fen->known_players[fen->known_player_count++] = c;
-        }
-    }
+    carry_known(known, *m, 1);   // the local player came first
     int requests = 0;
     for (int i = 0; i < m->new_count; i++) {
         const movement_new& e = m->added[i];
@@ -261,15 +284,11 @@ void handle_npc_movement(fenclient* fen, int n)
     if (!m->header_ok) {
         return;
     }
-    fen->known_npc_count_prev = fen->known_npc_count;
-    std::memcpy(fen->known_npcs_prev, fen->known_npcs, sizeof(game_character*) * static_cast<size_t>(fen->known_npc_count));
+    const known_list known{fen->known_npcs, &fen->known_npc_count, fen->known_npcs_prev, &fen->known_npc_count_prev,
+                           FENCLIENT_MAX_KNOWN_NPCS};
+    keep_previous(known);
     fen->known_npc_count = 0;
-    for (int i = 0; i < m->known_count; i++) {
-        game_character* c = fen->known_npcs_prev[i];
-        if (c && apply_known(c, m->known[i])) {
-            fen->known_npcs[fen->known_npc_count++] = c;
-        }
-    }
+    carry_known(known, *m, 0);
     for (int i = 0; i < m->new_count; i++) {
         const movement_new& e = m->added[i];
         int type = e.extra;
@@ -285,6 +304,9 @@ void handle_npc_movement(fenclient* fen, int n)
 }
 
 // ---- character updates (234 players, 104 NPCs) ----
+//
+// Both messages are [u16 count] then count records; a record starts
+// [u16 index] [kind] and its kind says what follows.
 
 struct character_update {
     int index = 0;
@@ -309,6 +331,25 @@ struct character_update {
     bool stop = false;                         // an index out of range ends the message
 };
 
+// Clears the read flag and reads a record's index and kind; returns where its
+// body starts.
+size_t decode_update_head(const uint8_t* data, size_t n, int at, character_update* u)
+{
+    utility_clear_read_failed();
+    u->index = get_unsigned_short(data, static_cast<size_t>(at), n);
+    u->kind = get_unsigned_byte(data, static_cast<size_t>(at) + 2, n);
+    return static_cast<size_t>(at) + 3;
+}
+
+//   [damage] [hits] [max hits]: the same record for players and NPCs
+void decode_hits(const uint8_t* data, size_t n, size_t p, character_update* u)
+{
+    u->damage = get_unsigned_byte(data, p, n);
+    u->hits_current = get_unsigned_byte(data, p + 1, n);
+    u->hits_max = get_unsigned_byte(data, p + 2, n);
+    u->length = 6;
+}
+
 //   [u16 index] [kind] then by kind
 //   0 [u16 item]  1 [L] L chat bytes  2 [damage] [hits] [max hits]
 //   3 [u16 sprite] [u16 NPC]  4 [u16 sprite] [u16 player]  6 [L] L chat bytes
@@ -316,10 +357,7 @@ struct character_update {
 // Returns false when the record runs past the message.
 bool decode_player_update(const uint8_t* data, size_t n, int at, character_update* u)
 {
-    utility_clear_read_failed();
-    u->index = get_unsigned_short(data, static_cast<size_t>(at), n);
-    u->kind = get_unsigned_byte(data, static_cast<size_t>(at) + 2, n);
-    const size_t p = static_cast<size_t>(at) + 3;
+    const size_t p = decode_update_head(data, n, at, u);
     switch (u->kind) {
     case 0:
         u->item = get_unsigned_short(data, p, n);
@@ -333,10 +371,7 @@ bool decode_player_update(const uint8_t* data, size_t n, int at, character_updat
         u->length = 4 + u->text_length;
         break;
     case 2:
-        u->damage = get_unsigned_byte(data, p, n);
-        u->hits_current = get_unsigned_byte(data, p + 1, n);
-        u->hits_max = get_unsigned_byte(data, p + 2, n);
-        u->length = 6;
+        decode_hits(data, n, p, u);
         break;
     case 3:
     case 4:
@@ -455,7 +490,23 @@ void apply_player_update(fenclient* fen, game_character* p, const character_upda
     }
 }
 
-void handle_player_update(fenclient* fen, int n)
+// A player record for no one in view is read past.
+bool apply_player_record(fenclient* fen, const character_update& u)
+{
+    game_character* p = u.index < FENCLIENT_MAX_SERVER_PLAYERS ? fen->server_players[u.index] : nullptr;
+    if (p) {
+        apply_player_update(fen, p, u);
+    }
+    return true;
+}
+
+using update_decoder = bool (*)(const uint8_t* data, size_t n, int at, character_update* u);
+using update_applier = bool (*)(fenclient* fen, const character_update& u);
+
+// Reads an update message's records one by one and applies each; a record
+// that runs past the end or is marked stop ends the message, as does one the
+// applier refuses.
+void handle_updates(fenclient* fen, int n, update_decoder decode, update_applier apply)
 {
     const uint8_t* data = fen->incoming_packet;
     utility_clear_read_failed();
@@ -466,13 +517,12 @@ void handle_player_update(fenclient* fen, int n)
     int at = 3;
     for (int i = 0; i < count; i++) {
         character_update u;
-        if (!decode_player_update(data, static_cast<size_t>(n), at, &u) || u.stop) {
+        if (!decode(data, static_cast<size_t>(n), at, &u) || u.stop) {
             return;
         }
         at += u.length;
-        game_character* p = u.index < FENCLIENT_MAX_SERVER_PLAYERS ? fen->server_players[u.index] : nullptr;
-        if (p) {
-            apply_player_update(fen, p, u);
+        if (!apply(fen, u)) {
+            return;
         }
     }
 }
@@ -480,10 +530,7 @@ void handle_player_update(fenclient* fen, int n)
 //   [u16 index] [kind] then 1 [u16 player] [L] L chat bytes  2 [damage] [hits] [max hits]
 bool decode_npc_update(const uint8_t* data, size_t n, int at, character_update* u)
 {
-    utility_clear_read_failed();
-    u->index = get_unsigned_short(data, static_cast<size_t>(at), n);
-    u->kind = get_unsigned_byte(data, static_cast<size_t>(at) + 2, n);
-    const size_t p = static_cast<size_t>(at) + 3;
+    const size_t p = decode_update_head(data, n, at, u);
     u->stop = u->index >= FENCLIENT_MAX_SERVER_NPCS;
     if (u->kind == 1) {
         u->target = get_unsigned_short(data, p, n);
@@ -492,48 +539,36 @@ bool decode_npc_update(const uint8_t* data, size_t n, int at, character_update* 
         u->text_fits = static_cast<size_t>(u->text_offset + u->text_length) <= n;
         u->length = 6 + u->text_length;
     } else if (u->kind == 2) {
-        u->damage = get_unsigned_byte(data, p, n);
-        u->hits_current = get_unsigned_byte(data, p + 1, n);
-        u->hits_max = get_unsigned_byte(data, p + 2, n);
-        u->length = 6;
+        decode_hits(data, n, p, u);
     } else {
         u->length = 3;
     }
     return !utility_read_failed();
 }
 
-void handle_npc_update(fenclient* fen, int n)
+// A record for an NPC not in view ends the message.
+bool apply_npc_record(fenclient* fen, const character_update& u)
 {
-    const uint8_t* data = fen->incoming_packet;
-    utility_clear_read_failed();
-    const int count = get_unsigned_short(data, 1, static_cast<size_t>(n));
-    if (utility_read_failed()) {
-        return;
+    game_character* c = fen->server_npcs[u.index];
+    if (!c) {
+        return false;
     }
-    int at = 3;
-    for (int i = 0; i < count; i++) {
-        character_update u;
-        if (!decode_npc_update(data, static_cast<size_t>(n), at, &u) || u.stop || !fen->server_npcs[u.index]) {
-            return;
-        }
-        at += u.length;
-        game_character* c = fen->server_npcs[u.index];
-        if (u.kind == 1 && u.text_fits) {
-            char text[CHAT_DECODED_SIZE];
-            set_chat(fen, c, u, text);
-            if (fen->local_player && u.target == fen->local_player->server_index) {
-                const char* name = "";
-                if (c->npc_type >= 0 && c->npc_type < game_data.npc_count && game_data.npcs[static_cast<size_t>(c->npc_type)].name) {
-                    name = game_data.npcs[static_cast<size_t>(c->npc_type)].name;
-                }
-                char line[256];
-                std::snprintf(line, sizeof line, "@yel@%s: %s", name, text);
-                fenclient_show_message(fen, line, 5);
+    if (u.kind == 1 && u.text_fits) {
+        char text[CHAT_DECODED_SIZE];
+        set_chat(fen, c, u, text);
+        if (fen->local_player && u.target == fen->local_player->server_index) {
+            const char* name = "";
+            if (c->npc_type >= 0 && c->npc_type < game_data.npc_count && game_data.npcs[static_cast<size_t>(c->npc_type)].name) {
+                name = game_data.npcs[static_cast<size_t>(c->npc_type)].name;
             }
-        } else if (u.kind == 2) {
-            set_hits(c, u);
+            char line[256];
+            std::snprintf(line, sizeof line, "@yel@%s: %s", name, text);
+            fenclient_show_message(fen, line, 5);
         }
+    } else if (u.kind == 2) {
+        set_hits(c, u);
     }
+    return true;
 }
 
 // ---- scenery, wall objects and ground items (48, 91, 99, 211) ----
@@ -925,10 +960,10 @@ bool fenclient_handle_view_packet(fenclient* fen, int opcode, int length)
         handle_npc_movement(fen, length);
         return true;
     case OP_SRV_PLAYER_UPDATE:
-        handle_player_update(fen, length);
+        handle_updates(fen, length, decode_player_update, apply_player_record);
         return true;
     case OP_SRV_NPC_UPDATE:
-        handle_npc_update(fen, length);
+        handle_updates(fen, length, decode_npc_update, apply_npc_record);
         return true;
     case OP_SRV_LOCS:
         handle_locs(fen, length);
