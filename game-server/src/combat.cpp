@@ -422,6 +422,72 @@ bool weapon_ready(player* p)
     return true;
 }
 
+// A shooter stands still to shoot: no path, no walk target.
+void stop_walking(player* p)
+{
+    p->retreated = 0;
+    clear_path(&p->mob);
+    p->mob.follow_player = -1;
+    p->mob.approach_npc = -1;
+}
+
+// What both shots do before the hit: the shooter stops walking; a weapon's
+// shot needs the target within range (else the shooter goes after it) and
+// its turn; the line must be clear; a weapon uses up ammunition; "shoot"
+// plays. The projectile that flies (the ammunition taken, for a weapon), or
+// none when nothing is shot this tick.
+const projectile_config* prepare_shot(player* p, const projectile_config* projectile, const mob* target)
+{
+    mob& m = p->mob;
+    stop_walking(p);
+    if (projectile->weapon) {
+        if (projectile->range < mob_distance(&m, target->x, target->y)) {
+            if (target->is_npc) {
+                m.approach_npc = static_cast<int16_t>(target->id);
+            } else {
+                m.follow_player = static_cast<int16_t>(target->id);
+            }
+            return nullptr;
+        }
+        if (!weapon_ready(p)) {
+            return nullptr;
+        }
+    }
+    if (!mob_path_clear(&m, target->x, target->y, true)) {
+        player_send_message(p, "I can't get a clear shot from here");
+        clear_path(&m);
+        mob_combat_reset(&m);
+        return nullptr;
+    }
+    if (projectile->weapon && p->projectile != nullptr) {
+        const projectile_config* found = player_take_ammo(p, target);
+        if (found == nullptr) {
+            clear_path(&m);
+            mob_combat_reset(&m);
+            return nullptr;
+        }
+        p->projectile = found;
+        projectile = found;
+    }
+    player_send_sound(p, "shoot");
+    return projectile;
+}
+
+// The shot's damage against the defence and armour given: a weapon rolls
+// with the ranged level (plus 8) for attack and power; another projectile
+// with power does up to (power + 5) / 10; one without does none.
+int shot_damage(player* p, const projectile_config* projectile, int defence, int armour)
+{
+    if (projectile->weapon) {
+        int level = p->mob.stat_cur[SKILL_RANGED] + RANGED_LEVEL_BONUS;
+        return mob_roll_hit(level, projectile->aim, defence, armour, level, projectile->power);
+    }
+    if (projectile->power != 0) {
+        return static_cast<int>((projectile->power + 5) * server_random(p->mob.server) / 10);
+    }
+    return 0;
+}
+
 } // namespace
 
 int mob_roll_hit(int attack, int aim, int defence, int armour, int power, int power_bonus)
@@ -605,41 +671,12 @@ void player_shoot_npc(player* p, const projectile_config* projectile, npc* n)
     DHC_ASSERT(p != nullptr);
     DHC_ASSERT(projectile != nullptr);
     server* s = p->mob.server;
-    mob& m = p->mob;
-    p->retreated = 0;
-    clear_path(&m);
-    m.follow_player = -1;
-    m.approach_npc = -1;
-    if (projectile->weapon) {
-        if (projectile->range < mob_distance(&m, n->mob.x, n->mob.y)) {
-            m.approach_npc = static_cast<int16_t>(n->mob.id);
-            return;
-        }
-        if (!weapon_ready(p)) {
-            return;
-        }
-    }
-    if (!mob_path_clear(&m, n->mob.x, n->mob.y, true)) {
-        player_send_message(p, "I can't get a clear shot from here");
-        clear_path(&m);
-        mob_combat_reset(&m);
+    projectile = prepare_shot(p, projectile, &n->mob);
+    if (projectile == nullptr) {
         return;
     }
-    if (projectile->weapon && p->projectile != nullptr) {
-        const projectile_config* found = player_take_ammo(p, &n->mob);
-        if (found == nullptr) {
-            clear_path(&m);
-            mob_combat_reset(&m);
-            return;
-        }
-        p->projectile = found;
-        projectile = found;
-    }
-    player_send_sound(p, "shoot");
-    int damage = 0;
+    int damage = shot_damage(p, projectile, n->mob.stat_cur[SKILL_DEFENCE], 0);
     if (projectile->weapon) {
-        int level = m.stat_cur[SKILL_RANGED] + RANGED_LEVEL_BONUS;
-        damage = mob_roll_hit(level, projectile->aim, n->mob.stat_cur[SKILL_DEFENCE], 0, level, projectile->power);
         if (s->ranged_xp_per_hit) {
             if (damage > 0) {
                 stat_advance(p, SKILL_RANGED, RANGED_XP_PER_DAMAGE * damage, 0);
@@ -647,8 +684,6 @@ void player_shoot_npc(player* p, const projectile_config* projectile, npc* n)
         } else if (damage >= n->mob.stat_cur[SKILL_HITS]) {
             stat_advance(p, SKILL_RANGED, mob_kill_xp(&n->mob) * KILL_XP_RANGED_FACTOR, 0);
         }
-    } else if (projectile->power != 0) {
-        damage = static_cast<int>((projectile->power + 5) * server_random(s) / 10);
     }
     auto target_id = static_cast<int16_t>(n->mob.id);
     if (projectile->power != 0) {
@@ -664,54 +699,20 @@ void player_shoot_player(player* p, const projectile_config* projectile, player*
     DHC_ASSERT(p != nullptr);
     DHC_ASSERT(target != nullptr);
     DHC_ASSERT(projectile != nullptr);
-    server* s = p->mob.server;
-    mob& m = p->mob;
-    p->retreated = 0;
-    clear_path(&m);
-    m.follow_player = -1;
-    m.approach_npc = -1;
     if (target->prayers[PRAYER_PROTECT_MISSILES]) {
+        stop_walking(p);
         player_send_message(p, "Player has a protection from missiles prayer active!");
-        m.combat_player = -1;
+        p->mob.combat_player = -1;
         return;
     }
-    if (projectile->weapon) {
-        if (projectile->range < mob_distance(&m, target->mob.x, target->mob.y)) {
-            m.follow_player = static_cast<int16_t>(target->mob.id);
-            return;
-        }
-        if (!weapon_ready(p)) {
-            return;
-        }
-    }
-    if (!mob_path_clear(&m, target->mob.x, target->mob.y, true)) {
-        player_send_message(p, "I can't get a clear shot from here");
-        clear_path(&m);
-        mob_combat_reset(&m);
+    projectile = prepare_shot(p, projectile, &target->mob);
+    if (projectile == nullptr) {
         return;
     }
-    if (projectile->weapon && p->projectile != nullptr) {
-        const projectile_config* found = player_take_ammo(p, &target->mob);
-        if (found == nullptr) {
-            clear_path(&m);
-            mob_combat_reset(&m);
-            return;
-        }
-        p->projectile = found;
-        projectile = found;
-    }
-    player_send_sound(p, "shoot");
     player_set_skull(p, target);
-    int damage = 0;
-    if (projectile->weapon) {
-        int level = m.stat_cur[SKILL_RANGED] + RANGED_LEVEL_BONUS;
-        damage = mob_roll_hit(level, projectile->aim, player_effective_defence(target), target->bonus_armour,
-                              level, projectile->power);
-        if (damage > 0) {
-            stat_advance(p, SKILL_RANGED, RANGED_XP_PER_DAMAGE * damage, 0);
-        }
-    } else if (projectile->power != 0) {
-        damage = static_cast<int>((projectile->power + 5) * server_random(s) / 10);
+    int damage = shot_damage(p, projectile, player_effective_defence(target), target->bonus_armour);
+    if (projectile->weapon && damage > 0) {
+        stat_advance(p, SKILL_RANGED, RANGED_XP_PER_DAMAGE * damage, 0);
     }
     if (projectile->power != 0) {
         player_damage(target, p, damage);
