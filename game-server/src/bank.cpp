@@ -43,7 +43,7 @@ int32_t stack_held(const player* p, int item_id)
 
 void bank_deposit(player* p, int item_id, int32_t amount)
 {
-    if (p == nullptr || !p->bank_open || amount < 1 || server_item_config(&g_server, item_id) == nullptr) {
+    if (p == nullptr || !p->bank_open || amount < 1 || server_item_config(p->mob.server, item_id) == nullptr) {
         return;
     }
     if (!inv_held(p, item_id, amount) || duel_refuse_staked(p, item_id)) {
@@ -72,7 +72,7 @@ void bank_deposit(player* p, int item_id, int32_t amount)
 
 void bank_withdraw(player* p, int item_id, int32_t amount)
 {
-    const item_config* item = server_item_config(&g_server, item_id);
+    const item_config* item = p != nullptr ? server_item_config(p->mob.server, item_id) : nullptr;
     if (p == nullptr || !p->bank_open || item == nullptr || amount < 1) {
         return;
     }

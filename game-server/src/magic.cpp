@@ -42,7 +42,7 @@ bool wears_staff_for(const player* p, uint16_t item)
 
 bool player_has_reagents(const player* p, const spell_config* spell)
 {
-    if (g_server.skip_reagents) {
+    if (p->mob.server->skip_reagents) {
         return true;
     }
     int count = spell->reagent_count < MAX_SPELL_REAGENTS ? spell->reagent_count : MAX_SPELL_REAGENTS;
@@ -53,7 +53,7 @@ bool player_has_reagents(const player* p, const spell_config* spell)
         }
         // An item the definitions do not know (CONFIG_NONE from the reader)
         // cannot be in any inventory.
-        if (server_item_config(&g_server, reagent.item) == nullptr ||
+        if (server_item_config(p->mob.server, reagent.item) == nullptr ||
             !inv_held(p, reagent.item, reagent.amount)) {
             return false;
         }
@@ -70,7 +70,7 @@ bool player_can_cast(player* p, const spell_config* spell)
     if (magic < spell->level || !player_has_reagents(p, spell)) {
         return false;
     }
-    if (g_server.spell_timer && p->spell_delay != 0) {
+    if (p->mob.server->spell_timer && p->spell_delay != 0) {
         char text[96];
         std::snprintf(text, sizeof(text), "You need to wait %d seconds before you can cast another spell",
                       (p->spell_delay + 1) * TICK_LENGTH_MS / 1000);
@@ -78,7 +78,7 @@ bool player_can_cast(player* p, const spell_config* spell)
         return false;
     }
     int chance = (magic - spell->level) * FAIL_CHANCE_PER_LEVEL + FAIL_BASE_CHANCE + p->bonus_magic;
-    if (100.0 * server_random(&g_server) > chance) {
+    if (100.0 * server_random(p->mob.server) > chance) {
         player_send_sound(p, "spellfail");
         player_send_message(p, "The spell fails! You may try again in 20 seconds");
         p->spell_delay = SPELL_DELAY_FAILED;

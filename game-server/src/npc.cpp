@@ -161,7 +161,7 @@ int server_add_npc(int type, int x, int y)
 
 void server_remove_npc(npc* n)
 {
-    server* s = &g_server;
+    server* s = n->mob.server;
     uint16_t id = n->mob.id;
     s->removed_npcs.push_back(n);
     if (zone* z = zone_get(n->mob.x, n->mob.y)) {

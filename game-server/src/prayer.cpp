@@ -16,12 +16,12 @@ constexpr int PRAYER_GROUPS[3][3] = {
 constexpr double DRAIN_BONUS_FACTOR = 0.0315; // share of the drain each prayer bonus point takes off
 constexpr int DRAIN_PER_POINT = 60;           // drain that makes one point per run
 
-const prayer_config* prayer_def(int number)
+const prayer_config* prayer_def(const player* p, int number)
 {
     if (number < 0 || number >= MAX_PRAYERS) {
         return nullptr;
     }
-    return server_prayer_config(&g_server, number);
+    return server_prayer_config(p->mob.server, number);
 }
 
 // Sum of the drain values of the prayers that are on.
@@ -29,7 +29,7 @@ uint16_t total_drain(const player* p)
 {
     unsigned sum = 0;
     for (int i = 0; i < MAX_PRAYERS; i++) {
-        const prayer_config* config = prayer_def(i);
+        const prayer_config* config = prayer_def(p, i);
         if (p->prayers[i] && config != nullptr) {
             sum += config->drain;
         }
@@ -41,7 +41,7 @@ uint16_t total_drain(const player* p)
 
 void player_prayer_on(player* p, int number)
 {
-    const prayer_config* config = prayer_def(number);
+    const prayer_config* config = prayer_def(p, number);
     if (p->mob.stat_cur[SKILL_PRAYER] == 0 || config == nullptr ||
         p->mob.stat_base[SKILL_PRAYER] < config->level) {
         return;
@@ -70,7 +70,7 @@ void player_prayer_on(player* p, int number)
 
 void player_prayer_off(player* p, int number)
 {
-    const prayer_config* config = prayer_def(number);
+    const prayer_config* config = prayer_def(p, number);
     if (config == nullptr || !p->prayers[number]) {
         return;
     }

@@ -415,7 +415,7 @@ int player_send_multi(player* p, const char* const* options, int count)
 // | 0 opcode |
 int player_send_multi_close(player* p)
 {
-    script_engine_cancel_multi(g_server.lua, p->mob.id);  // the script hears it first
+    script_engine_cancel_multi(p->mob.server->lua, p->mob.id);  // the script hears it first
     p->multi_open = 0;
     p->scratch[0] = OP_SRV_MULTI_CLOSE;
     return packet_queue(p, p->scratch, 1);

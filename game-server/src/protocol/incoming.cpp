@@ -29,7 +29,7 @@ void process_packet(player* p, const uint8_t* msg, size_t len)
     if (p->removal && !player_is_logged_in(p)) {
         return;
     }
-    server* s = &g_server;
+    server* s = p->mob.server;
     uint8_t opcode = msg[0];
 
     if (p->login_state == LOGIN_STATE_CONNECTED) {
