@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <sys/socket.h>
 #include <vector>
@@ -107,6 +108,10 @@ void check_counts(const fenclient* fen, int opcode)
         {"wall objects", fen->wall_object_count, FENCLIENT_MAX_WALL_OBJECTS},
         {"ground items", fen->ground_item_count, FENCLIENT_MAX_GROUND_ITEMS},
         {"tile effects", fen->tile_bubble_count, FENCLIENT_MAX_TILE_BUBBLES},
+        {"overhead texts", fen->overhead_message_count, FENCLIENT_MAX_OVERHEAD},
+        {"action bubbles", fen->action_bubble_count, FENCLIENT_MAX_OVERHEAD},
+        {"health bars", fen->health_bar_count, FENCLIENT_MAX_OVERHEAD},
+        {"experience drops", fen->experience_drop_count, static_cast<int>(std::size(fen->experience_drop_skill))},
     };
     for (const bound& b : bounds) {
         if (b.value < 0 || b.value > b.limit) {
