@@ -236,22 +236,33 @@ class player_client {
                     if (y < 20 || y > fen->surface->height - 80)
                         continue;
                     frame_at(x, y);
-                    if (!offered())
-                        continue;
-                    click(x, y, 3);      // the right button
-                    if (!fen->menu_open)
-                        return false;
-                    for (int row = 0; row < fen->menu_count; ++row) {
-                        if (fits(fen->menu_items[fen->menu_order[row]])) {
-                            click(fen->menu_x + 5, fen->menu_y + MENU_ROW_HEIGHT * (row + 1) + 7);
-                            return fen->menu_open == 0;
-                        }
-                    }
-                    return false;
+                    if (offered())
+                        return choose_in_menu(x, y, fits);
+
                 }
             }
         }
         return false;
+    }
+
+    // Opens the menu at (x, y) with the right button and clicks its first
+    // row that fits.
+    bool choose_in_menu(int x, int y, const std::function<bool(const menu_item&)>& fits)
+    {
+        click(x, y, 3);
+        if (!fen->menu_open)
+            return false;
+        for (int row = 0; row < fen->menu_count; ++row) {
+            if (fits(fen->menu_items[fen->menu_order[row]])) {
+                click(fen->menu_x + 5, fen->menu_y + MENU_ROW_HEIGHT * (row + 1) + 7);
+                return fen->menu_open == 0;
+            }
+        }
+        return false;
+    }
+    bool choose_in_menu(int x, int y, const std::string& action)
+    {
+        return choose_in_menu(x, y, [&](const menu_item& m) { return action == m.action; });
     }
 
     int held(int item) const
@@ -724,10 +735,11 @@ TEST_F(windows_e2e, additional_options_save_remembers_the_choice_but_never_the_p
 }
 
 // Two clients trade: A asks B from the player's menu, B answers from its
-// own when the request comes in, each offers one item from the window's
-// inventory, accepts once the other's offer shows, and accepts the confirm
-// window. After both have logged out, the database holds the tinderbox with
-// B and the cooked meat with A.
+// own when the request comes in, each offers from the window's inventory
+// (A the tinderbox by a click and three of its five coins through Offer-X
+// and typed keys, B the cooked meat), accepts once the other's offer shows,
+// and accepts the confirm window. After both have logged out, the database
+// holds the tinderbox and the three coins with B, the cooked meat with A.
 TEST_F(windows_e2e, two_clients_trade_the_tinderbox_for_the_cooked_meat)
 {
     const int tinderbox = defs().item("tinderbox");
@@ -736,6 +748,10 @@ TEST_F(windows_e2e, two_clients_trade_the_tinderbox_for_the_cooked_meat)
     ASSERT_GE(meat, 0);
     make_character("Trader Ay");
     make_character("Trader Bee");
+    // five coins for A, three of them to go with the tinderbox
+    ASSERT_EQ(sql(db(), "INSERT INTO players_inventory (player_id, slot, item_id, amount) VALUES (" +
+                            player_row("Trader Ay") + ", 3, 10, 5)"),
+              0);
 
     player_client a;
     ASSERT_NE(a.fen, nullptr) << a.error();
@@ -756,6 +772,15 @@ TEST_F(windows_e2e, two_clients_trade_the_tinderbox_for_the_cooked_meat)
     a.click(x, y);                                      // the top entry: Offer-1
     ASSERT_EQ(fen->transaction_own_count, 1);
     EXPECT_EQ(fen->transaction_own_items[0], tinderbox);
+    offer_inventory_cell(fen, a.inventory_slot(COINS), &x, &y);
+    ASSERT_TRUE(a.choose_in_menu(x, y, "Offer-X"));
+    ASSERT_EQ(fen->offer_x_shown, 1);
+    a.type("3");
+    a.frame_at(x, y);                                   // the window takes the amount
+    EXPECT_EQ(fen->offer_x_shown, 0);
+    ASSERT_EQ(fen->transaction_own_count, 2);
+    EXPECT_EQ(fen->transaction_own_items[1], COINS);
+    EXPECT_EQ(fen->transaction_own_amounts[1], 3);
     ASSERT_TRUE(a.until([&] {
         return fen->transaction_partner_count == 1 && fen->transaction_partner_items[0] == meat;
     })) << peer_output();
@@ -763,8 +788,10 @@ TEST_F(windows_e2e, two_clients_trade_the_tinderbox_for_the_cooked_meat)
     a.click(c.x + 250, c.y + 248);                      // Accept
     EXPECT_EQ(fen->transaction_own_accepted, 1);
     ASSERT_TRUE(a.until([&] { return fen->trade_confirm_shown != 0; })) << lines() << peer_output();
-    EXPECT_EQ(fen->confirm_own_count, 1);
+    EXPECT_EQ(fen->confirm_own_count, 2);
     EXPECT_EQ(fen->confirm_own_items[0], tinderbox);
+    EXPECT_EQ(fen->confirm_own_items[1], COINS);
+    EXPECT_EQ(fen->confirm_own_amounts[1], 3);
     EXPECT_EQ(fen->confirm_partner_count, 1);
     EXPECT_EQ(fen->confirm_partner_items[0], meat);
     a.click(c.x + 130, c.y + 248);                      // Accept of the confirm window
@@ -773,13 +800,16 @@ TEST_F(windows_e2e, two_clients_trade_the_tinderbox_for_the_cooked_meat)
     EXPECT_TRUE(a.until([&] { return fen->trade_confirm_shown == 0; }));
     EXPECT_EQ(a.held(tinderbox), 0);
     EXPECT_EQ(a.held(meat), 2);
+    EXPECT_EQ(a.held(COINS), 2);
 
     ASSERT_TRUE(a.log_out()) << server().output();
     ASSERT_TRUE(peer_passed(peer, nullptr)) << peer_output();
     EXPECT_EQ(saved(db(), "players_inventory", "Trader Ay", meat, 2), 2);
     EXPECT_EQ(stored(db(), "players_inventory", "Trader Ay", tinderbox), 0);
+    EXPECT_EQ(stored(db(), "players_inventory", "Trader Ay", COINS), 2);
     EXPECT_EQ(saved(db(), "players_inventory", "Trader Bee", tinderbox, 2), 2);
     EXPECT_EQ(stored(db(), "players_inventory", "Trader Bee", meat), 0);
+    EXPECT_EQ(stored(db(), "players_inventory", "Trader Bee", COINS), 3);
 }
 
 // A duel between two clients of a members world: A asks, B answers, A ticks
@@ -867,16 +897,20 @@ TEST(windows_e2e_peer, plays_the_second_client)
         b.click(x, y);
         ASSERT_EQ(fen->transaction_own_count, 1);
         ASSERT_TRUE(b.until([&] {
-            return fen->transaction_partner_count == 1 && fen->transaction_partner_items[0] == tinderbox;
+            return fen->transaction_partner_count == 2 && fen->transaction_partner_items[0] == tinderbox &&
+                   fen->transaction_partner_items[1] == COINS && fen->transaction_partner_amounts[1] == 3;
         }));
         b.click(c.x + 250, c.y + 248);
         ASSERT_TRUE(b.until([&] { return fen->trade_confirm_shown != 0; }));
+        EXPECT_EQ(fen->confirm_partner_count, 2);
         EXPECT_EQ(fen->confirm_partner_items[0], tinderbox);
+        EXPECT_EQ(fen->confirm_partner_amounts[1], 3);
         b.click(c.x + 130, c.y + 248);
         ASSERT_TRUE(b.until([&] { return b.said("Trade completed successfully"); }));
         EXPECT_TRUE(b.until([&] { return fen->trade_confirm_shown == 0; }));
         EXPECT_EQ(b.held(tinderbox), 2);
         EXPECT_EQ(b.held(meat), 0);
+        EXPECT_EQ(b.held(COINS), 3);
         ASSERT_TRUE(b.log_out());
         return;
     }
