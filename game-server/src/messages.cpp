@@ -58,20 +58,20 @@ username_text name_of(uint64_t name)
 }
 
 // The player in a slot the client named: at most `limit`, and present.
-player* player_slot(uint16_t id, int limit)
+player* player_slot(const server* s, uint16_t id, int limit)
 {
     if (id > limit || id >= MAX_PLAYERS) {
         return nullptr;
     }
-    return g_server.players[id];
+    return s->players[id];
 }
 
-npc* npc_slot(uint16_t id)
+npc* npc_slot(const server* s, uint16_t id)
 {
     if (id > MAX_NPC_ID) {
         return nullptr;
     }
-    return g_server.npcs[id];
+    return s->npcs[id];
 }
 
 const char* npc_name(const npc* n)
@@ -82,9 +82,9 @@ const char* npc_name(const npc* n)
     return n->config->names[0];
 }
 
-const spell_config* spell_of(uint16_t id)
+const spell_config* spell_of(const server* s, uint16_t id)
 {
-    return server_spell_config(&g_server, id);
+    return server_spell_config(s, id);
 }
 
 bool slot_valid(const player* p, uint16_t slot)
@@ -141,8 +141,8 @@ void on_public_chat(player* p, const uint8_t* msg, size_t len)
     } else {
         std::memcpy(chat + MOB_CHAT_WORDS, msg + 1, n);
         chat[MOB_CHAT_WORDS_LEN] = static_cast<uint8_t>(n);
-        chat_words_decode(g_server.good_words.data(), g_server.good_words.size(), msg + 1, n, text,
-                          sizeof(text));
+        const server* s = p->mob.server;
+        chat_words_decode(s->good_words.data(), s->good_words.size(), msg + 1, n, text, sizeof(text));
         player_log(p, "OP_CLI_PUBLIC_CHAT %s\n", text);
         int packed = chat_message_encode(text, chat + MOB_CHAT_PACKED, MOB_CHAT_PART);
         chat[MOB_CHAT_PACKED_LEN] = static_cast<uint8_t>(packed > 0 ? packed : 0);
@@ -166,8 +166,8 @@ void on_private_message(player* p, const uint8_t* msg, size_t len)
         std::memcpy(packed, msg + r.pos, packed_len);
     } else {
         char text[MAX_CHAT_LENGTH + 1] = {};
-        chat_words_decode(g_server.good_words.data(), g_server.good_words.size(), msg + r.pos, n, text,
-                          sizeof(text));
+        const server* s = p->mob.server;
+        chat_words_decode(s->good_words.data(), s->good_words.size(), msg + r.pos, n, text, sizeof(text));
         int coded = chat_message_encode(text, packed, sizeof(packed));
         packed_len = coded > 0 ? static_cast<size_t>(coded) : 0;
     }
@@ -297,7 +297,7 @@ void on_follow(player* p, const uint8_t* msg, size_t len)
     if (r.failed) {
         return;
     }
-    player* target = player_slot(id, MAX_PLAYER_ID);
+    player* target = player_slot(p->mob.server, id, MAX_PLAYER_ID);
     if (target == nullptr) {
         return;
     }
@@ -409,7 +409,7 @@ void on_cast(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
             return;
         }
         player_log(p, "OP_CLI_INV_CAST %d %d\n", slot, spell);
-        const spell_config* config = spell_of(spell);
+        const spell_config* config = spell_of(p->mob.server, spell);
         if (config == nullptr || !slot_valid(p, slot)) {
             return;
         }
@@ -421,7 +421,7 @@ void on_cast(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     case OP_CLI_LOC_CAST: {
         uint16_t x = get16(&r);
         uint16_t y = get16(&r);
-        const spell_config* config = spell_of(get16(&r));
+        const spell_config* config = spell_of(p->mob.server, get16(&r));
         if (r.failed) {
             return;
         }
@@ -437,7 +437,7 @@ void on_cast(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
         uint16_t x = get16(&r);
         uint16_t y = get16(&r);
         uint16_t item = get16(&r);
-        const spell_config* config = spell_of(get16(&r));
+        const spell_config* config = spell_of(p->mob.server, get16(&r));
         if (r.failed) {
             return;
         }
@@ -451,11 +451,11 @@ void on_cast(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     }
     case OP_CLI_NPC_CAST: {
         uint16_t id = get16(&r);
-        const spell_config* config = spell_of(get16(&r));
+        const spell_config* config = spell_of(p->mob.server, get16(&r));
         if (r.failed) {
             return;
         }
-        const npc* target = npc_slot(id);
+        const npc* target = npc_slot(p->mob.server, id);
         if (target == nullptr || config == nullptr || config->type != SPELL_MOB) {
             return;
         }
@@ -466,11 +466,11 @@ void on_cast(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     }
     case OP_CLI_PLAYER_CAST: {
         uint16_t id = get16(&r);
-        const spell_config* config = spell_of(get16(&r));
+        const spell_config* config = spell_of(p->mob.server, get16(&r));
         if (r.failed) {
             return;
         }
-        const player* target = player_slot(id, MAX_PLAYER_ID);
+        const player* target = player_slot(p->mob.server, id, MAX_PLAYER_ID);
         if (target == nullptr || config == nullptr ||
             (config->type != SPELL_PLAYER && config->type != SPELL_MOB)) {
             return;
@@ -481,7 +481,7 @@ void on_cast(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
         break;
     }
     case OP_CLI_SELF_CAST: {
-        const spell_config* config = spell_of(get16(&r));
+        const spell_config* config = spell_of(p->mob.server, get16(&r));
         if (r.failed || config == nullptr || config->type != SPELL_SELF) {
             return;
         }
@@ -509,7 +509,7 @@ void on_npc(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
         p->action_npc = id;
         return;
     }
-    const npc* target = npc_slot(id);
+    const npc* target = npc_slot(p->mob.server, id);
     if (target == nullptr) {
         return;
     }
@@ -738,28 +738,28 @@ void on_answer_multi(player* p, const uint8_t* msg, size_t len)
         return;
     }
     p->multi_open = 0;
-    script_engine_answer(g_server.lua, p, option);
+    script_engine_answer(p->mob.server->lua, p, option);
 }
 
 // --- trade, duel, bank and shop windows ---
 //
 // Each request goes to its rules: trade, duel, the bank and the open shop.
 
-const item_config* item_of(uint16_t id)
+const item_config* item_of(const server* s, uint16_t id)
 {
-    return server_item_config(&g_server, id);
+    return server_item_config(s, id);
 }
 
 // A request to trade or duel with the player in that slot, below the
 // high-water mark.
-player* request_target(const uint8_t* msg, size_t len)
+player* request_target(const server* s, const uint8_t* msg, size_t len)
 {
     reader r{msg, len};
     uint16_t id = get16(&r);
-    if (r.failed || id >= g_server.player_high_water) {
+    if (r.failed || id >= s->player_high_water) {
         return nullptr;
     }
-    return player_slot(id, MAX_PLAYER_ID);
+    return player_slot(s, id, MAX_PLAYER_ID);
 }
 
 // The whole offer (or stake list) of the player: it replaces the old one
@@ -792,7 +792,7 @@ void on_offer_list(player* p, bool duel, const uint8_t* msg, size_t len)
         if (r.failed) {
             return;
         }
-        if (item_of(item) == nullptr || amount > INT32_MAX) {
+        if (item_of(p->mob.server, item) == nullptr || amount > INT32_MAX) {
             break;
         }
         entries[count++] = {item, static_cast<int32_t>(amount)};
@@ -822,7 +822,7 @@ void on_trade(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
 {
     switch (opcode) {
     case OP_CLI_TRADE_PLAYER: {
-        player* target = request_target(msg, len);
+        player* target = request_target(p->mob.server, msg, len);
         if (target == nullptr) {
             return;
         }
@@ -854,7 +854,7 @@ void on_duel(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
 {
     switch (opcode) {
     case OP_CLI_DUEL_PLAYER: {
-        player* target = request_target(msg, len);
+        player* target = request_target(p->mob.server, msg, len);
         if (target == nullptr || target == p) {
             return;
         }
@@ -907,7 +907,7 @@ void on_bank(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
     }
     player_log(p, opcode == OP_CLI_BANK_DEPOSIT ? "OP_CLI_BANK_DEPOSIT %d %d\n" : "OP_CLI_BANK_WITHDRAW %d %d\n",
                item, amount);
-    if (!p->bank_open || item_of(item) == nullptr) {
+    if (!p->bank_open || item_of(p->mob.server, item) == nullptr) {
         return;
     }
     if (opcode == OP_CLI_BANK_DEPOSIT) {
@@ -926,7 +926,7 @@ void on_shop(player* p, uint8_t opcode, const uint8_t* msg, size_t len)
         return;
     }
     player_log(p, opcode == OP_CLI_SHOP_SELL ? "OP_CLI_SHOP_SELL %d\n" : "OP_CLI_SHOP_BUY %d\n", item);
-    if (p->open_shop == nullptr || item_of(item) == nullptr) {
+    if (p->open_shop == nullptr || item_of(p->mob.server, item) == nullptr) {
         return;
     }
     if (opcode == OP_CLI_SHOP_SELL) {
