@@ -37,13 +37,6 @@ constexpr rune_staffs RUNE_STAFFS[] = {
     {34, {103, 618, 685}},
 };
 
-const item_definition* item_def(int id)
-{
-    if (id < 0 || id >= game_data.item_count)
-        return nullptr;
-    return &game_data.items[static_cast<size_t>(id)];
-}
-
 } // namespace
 
 int fenclient_is_item_equipped(fenclient* fen, int item_id)
@@ -61,7 +54,7 @@ int fenclient_get_inventory_count(fenclient* fen, int item_id)
 {
     const int n = fen->inventory_item_count < FENCLIENT_MAX_INVENTORY ? fen->inventory_item_count
                                                                       : FENCLIENT_MAX_INVENTORY;
-    const item_definition* def = item_def(item_id);
+    const item_definition* def = game_data_item(item_id);
     const bool single = def && def->not_stackable == 1;
     int count = 0;
     for (int i = 0; i < n; ++i) {
@@ -122,7 +115,7 @@ void fenclient_draw_item(fenclient* fen, int x, int y, int width, int height, in
     if (!s)
         return;
     const int certified = get_certificate_item(item_id);
-    const item_definition* def = item_def(certified);
+    const item_definition* def = game_data_item(certified);
     if (!fen->options || !fen->options->certificate_items || certified == -1 || !def) {
         surface_draw_item(s, x, y, width, height, item_id);
         return;

@@ -127,13 +127,6 @@ void queue_bubble(fenclient* fen, int x, int y, int scale, int item)
     b.item_id = static_cast<uint16_t>(item);
 }
 
-const item_definition* item_of(int id)
-{
-    if (id < 0 || id >= game_data.item_count)
-        return nullptr;
-    return &game_data.items[static_cast<size_t>(id)];
-}
-
 int item_slot(const fenclient* fen, const item_definition* item)
 {
     return fen->sprite_item + item->sprite;
@@ -318,7 +311,7 @@ void fenclient_add_overhead_message(fenclient* fen, const game_character* c, int
 void fenclient_draw_ground_item(fenclient* fen, int x, int y, int w, int h, int item_id, float,
                                 float)
 {
-    const item_definition* item = item_of(item_id);
+    const item_definition* item = game_data_item(item_id);
     if (!item || !fen->surface)
         return;
     const int colour = label_colour(item_id);
@@ -396,7 +389,7 @@ void fenclient_draw_overhead(fenclient* fen)
         const int x = u16(b.x), y = u16(b.y), k = u16(b.scale);
         surface_draw_sprite_scale_alpha(s, x - k * 39 / 200, y - k * 27 / 100, k * 39 / 100,
                                         k * 27 / 100, fen->sprite_media + MEDIA_BUBBLE, 85);
-        const item_definition* item = item_of(b.item_id);
+        const item_definition* item = game_data_item(b.item_id);
         if (item)
             surface_draw_sprite_transform_mask(s, x - k * 36 / 200,
                                                y - k * 27 / 100 + k * 27 / 200 - k * 24 / 200,

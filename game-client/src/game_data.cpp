@@ -294,6 +294,25 @@ void hide_members_items()
 
 } // namespace
 
+const item_definition* game_data_item(int id)
+{
+    if (id < 0 || id >= game_data.item_count)
+        return nullptr;
+    return &game_data.items[static_cast<size_t>(id)];
+}
+
+const char* game_data_item_name(int id)
+{
+    const item_definition* d = game_data_item(id);
+    return d && d->name ? d->name : "";
+}
+
+bool game_data_item_stacks(int id)
+{
+    const item_definition* d = game_data_item(id);
+    return d && d->not_stackable == 0;
+}
+
 int game_data_get_model_index(char* name)
 {
     to_lower_string(name);

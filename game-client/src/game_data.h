@@ -108,5 +108,12 @@ int game_data_load(const uint8_t* archive, size_t archive_length, int members, i
 // when new; "na" is no model and gives 0. -1 when the registry is full.
 int game_data_get_model_index(char* name);
 
+// An item's definition, or null for an id outside the table.
+const item_definition* game_data_item(int id);
+// An item's name, "" for an id outside the table or an item without one.
+const char* game_data_item_name(int id);
+// Whether an item stacks in one slot; an id outside the table does not.
+bool game_data_item_stacks(int id);
+
 // Frees every table and text (for reloading, and for tests).
 void game_data_free();

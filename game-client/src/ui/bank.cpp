@@ -40,25 +40,6 @@ constexpr int SCROLL_STEP_MS = 120;
 constexpr int NAME_SIZE = 128;
 constexpr int MENU_WITHDRAW = 601;
 
-const item_definition* item_def(int id)
-{
-    if (id < 0 || id >= game_data.item_count)
-        return nullptr;
-    return &game_data.items[static_cast<size_t>(id)];
-}
-
-const char* item_name(int id)
-{
-    const item_definition* d = item_def(id);
-    return d && d->name ? d->name : "";
-}
-
-bool stacks(int id)
-{
-    const item_definition* d = item_def(id);
-    return d && d->not_stackable == 0;
-}
-
 // Columns of the grid by the surface width, as the window and the transfer's
 // keep-in-view step both need them.
 int bank_columns(int w, int h)
@@ -143,7 +124,7 @@ void build_list(const fenclient* fen, bank_list* list)
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < view; ++i) {
             char name[NAME_SIZE];
-            std::snprintf(name, sizeof name, "%s", item_name(fen->bank_view_items[i]));
+            std::snprintf(name, sizeof name, "%s", game_data_item_name(fen->bank_view_items[i]));
             to_lower_string(name);
             const bool begins = std::strncmp(name, search, length) == 0;
             if (pass == 0) {
@@ -298,7 +279,7 @@ void fenclient_build_bank_view(fenclient* fen)
 
 void fenclient_send_bank_transfer(fenclient* fen, int item_id, int amount, int opcode)
 {
-    if (opcode == OP_CLI_BANK_WITHDRAW && !stacks(item_id))
+    if (opcode == OP_CLI_BANK_WITHDRAW && !game_data_item_stacks(item_id))
         amount = std::min(amount, INVENTORY_SLOTS - fen->inventory_item_count);
     if (amount <= 0)
         return;
@@ -462,7 +443,7 @@ void fenclient_draw_bank(fenclient* fen)
     auto withdraw_amount = [&](int slot) {
         const int item = list.items[slot];
         const int banked = list.amounts[slot];
-        if (!stacks(item) && banked > 0 && !o->bank_multi_withdraw)
+        if (!game_data_item_stacks(item) && banked > 0 && !o->bank_multi_withdraw)
             return 1;
         return banked;
     };
@@ -497,7 +478,7 @@ void fenclient_draw_bank(fenclient* fen)
                     continue;
                 const int id = list.items[pos];
                 char target[NAME_SIZE];
-                std::snprintf(target, sizeof target, "@lre@%s", item_name(id));
+                std::snprintf(target, sizeof target, "@lre@%s", game_data_item_name(id));
                 if (fen->wiki_mode) {
                     fenclient_tab_wiki_thing(fen, target, "item", id);
                     continue;
@@ -614,7 +595,7 @@ void fenclient_draw_bank(fenclient* fen)
             int64_t total = 0;
             const int view = std::clamp(fen->bank_view_count, 0, FENCLIENT_MAX_BANK);
             for (int i = 0; i < view; ++i) {
-                const item_definition* d = item_def(fen->bank_view_items[i]);
+                const item_definition* d = game_data_item(fen->bank_view_items[i]);
                 if (d)
                     total += static_cast<int64_t>(d->base_price) * fen->bank_view_amounts[i];
             }
@@ -661,14 +642,14 @@ void fenclient_draw_bank(fenclient* fen)
         const int da = fenclient_get_inventory_count(fen, shown);
         if (wa > 0) {
             if (l.large)
-                surface_draw_stringf(s, X + 2, Y + GH + 44, 1, WHITE, "Withdraw %s", item_name(shown));
+                surface_draw_stringf(s, X + 2, Y + GH + 44, 1, WHITE, "Withdraw %s", game_data_item_name(shown));
             else
                 surface_draw_string(s, "Withdraw ", X + 2, Y + GH + 30, 1, WHITE);
             fenclient_draw_bank_amounts(fen, wa, fen->bank_last_withdraw_x, wx, wy);
         }
         if (da > 0) {
             if (l.large)
-                surface_draw_stringf(s, X + 2, Y + GH + 69, 1, WHITE, "Deposit %s", item_name(shown));
+                surface_draw_stringf(s, X + 2, Y + GH + 69, 1, WHITE, "Deposit %s", game_data_item_name(shown));
             else
                 surface_draw_string(s, "Deposit ", X + 2, Y + GH + 48, 1, WHITE);
             fenclient_draw_bank_amounts(fen, da, fen->bank_last_deposit_x, wx, dy);

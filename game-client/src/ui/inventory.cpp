@@ -20,13 +20,6 @@ constexpr int WORN_COLOUR = 0xFF0000;
 constexpr int CELL_COLOUR = 0xB5B5B5;
 constexpr int AMOUNT_COLOUR = 0xFFFF00;
 
-const item_definition* item_def(int id)
-{
-    if (id < 0 || id >= game_data.item_count)
-        return nullptr;
-    return &game_data.items[static_cast<size_t>(id)];
-}
-
 const char* text_or_empty(const char* s)
 {
     return s ? s : "";
@@ -52,7 +45,7 @@ void fenclient_add_inventory_menu_items(fenclient* fen, int slot)
     if (slot < 0 || slot >= fen->inventory_item_count || slot >= FENCLIENT_MAX_INVENTORY)
         return;
     const int id = fen->inventory_items[slot];
-    const item_definition* def = item_def(id);
+    const item_definition* def = game_data_item(id);
     if (!def)
         return;
     char target[80];
@@ -116,7 +109,7 @@ void fenclient_draw_inventory_tab(fenclient* fen, int menu_allowed)
             continue;
         const int id = fen->inventory_items[i];
         fenclient_draw_item(fen, cx, cy, INVENTORY_CELL_WIDTH, INVENTORY_CELL_HEIGHT, id);
-        const item_definition* def = item_def(id);
+        const item_definition* def = game_data_item(id);
         if (def && !def->not_stackable) {
             char amount[16];
             fenclient_format_item_amount(fen, fen->inventory_amounts[i], amount, sizeof amount);

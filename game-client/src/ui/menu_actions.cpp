@@ -39,14 +39,6 @@ constexpr int TOTAL_SHOWN_FROM = 100000;      // totals shown from this amount
 
 pid_t browser_pid = -1;                       // the last browser started, reaped at the next
 
-const char* item_name(int id)
-{
-    if (id < 0 || id >= game_data.item_count)
-        return "";
-    const char* n = game_data.items[static_cast<size_t>(id)].name;
-    return n ? n : "";
-}
-
 const char* or_empty(const char* s)
 {
     return s ? s : "";
@@ -111,7 +103,7 @@ void examine_item(fenclient* fen, int id)
         for (int i = 0; i < n; ++i) {
             if (fen->bank_items[i] == id && fen->bank_amounts[i] >= TOTAL_SHOWN_FROM) {
                 fenclient_format_number(fen, fen->bank_amounts[i], amount, sizeof amount);
-                cut(line, sizeof line, "Total %s in bank: %s", item_name(id), amount);
+                cut(line, sizeof line, "Total %s in bank: %s", game_data_item_name(id), amount);
                 fenclient_show_message(fen, line, 3);
                 break;
             }
@@ -120,7 +112,7 @@ void examine_item(fenclient* fen, int id)
     const int carried = fenclient_get_inventory_count(fen, id);
     if (carried >= TOTAL_SHOWN_FROM) {
         fenclient_format_number(fen, carried, amount, sizeof amount);
-        cut(line, sizeof line, "Total %s in inventory: %s", item_name(id), amount);
+        cut(line, sizeof line, "Total %s in inventory: %s", game_data_item_name(id), amount);
         fenclient_show_message(fen, line, 3);
     }
 }
@@ -332,7 +324,7 @@ void fenclient_menu_item_click(fenclient* fen, int index)
         if (idx >= 0 && idx < FENCLIENT_MAX_INVENTORY) {
             fen->selected_item = idx;
             cut(fen->selected_item_name, sizeof fen->selected_item_name, "%s",
-                          item_name(fen->inventory_items[idx]));
+                          game_data_item_name(fen->inventory_items[idx]));
         }
         fen->ui_tab = 0;
         break;
@@ -342,7 +334,7 @@ void fenclient_menu_item_click(fenclient* fen, int index)
         fen->ui_tab = 0;
         char line[96];
         const int id = idx >= 0 && idx < FENCLIENT_MAX_INVENTORY ? fen->inventory_items[idx] : -1;
-        cut(line, sizeof line, "Dropping %s", item_name(id));
+        cut(line, sizeof line, "Dropping %s", game_data_item_name(id));
         fenclient_show_message(fen, line, 4);
         break;
     }

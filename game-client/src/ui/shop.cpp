@@ -59,13 +59,6 @@ shop_layout layout_of(const surface* s)
     return l;
 }
 
-const item_definition* item_def(int id)
-{
-    if (id < 0 || id >= game_data.item_count)
-        return nullptr;
-    return &game_data.items[static_cast<size_t>(id)];
-}
-
 // The mouse over the buy line: its band (10 above its baseline to 1 below)
 // and its zone across.
 bool on_buy(const fenclient* fen, const shop_layout& l)
@@ -131,7 +124,7 @@ void fenclient_draw_shop(fenclient* fen)
 
     const int index = fen->shop_selected_index;
     const int item = index >= 0 && index < FENCLIENT_SHOP_SLOTS ? fen->shop_items[index] : -1;
-    const item_definition* def = item_def(item);
+    const item_definition* def = game_data_item(item);
     const int delta = item >= 0 ? fen->shop_price_delta[index] : 0;
     const int64_t buy = def ? fenclient_shop_price(fen->shop_buy_modifier, delta, def->base_price) : 0;
     const int64_t sell = def ? fenclient_shop_price(fen->shop_sell_modifier, delta, def->base_price) : 0;
@@ -207,7 +200,7 @@ void fenclient_draw_shop(fenclient* fen)
 
     const int index_now = fen->shop_selected_index;
     const int shown = index_now >= 0 && index_now < FENCLIENT_SHOP_SLOTS ? fen->shop_items[index_now] : -1;
-    const item_definition* d = item_def(shown);
+    const item_definition* d = game_data_item(shown);
     const int by = Y + l.buy_y;
     const int sy = Y + l.sell_y;
     if (shown < 0 || !d) {

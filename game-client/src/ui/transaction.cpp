@@ -39,25 +39,6 @@ constexpr int MENU_CANCEL = 4000;
 constexpr int INVENTORY_ROWS = 6;
 constexpr int INVENTORY_COLUMNS = 5;
 
-const item_definition* item_def(int id)
-{
-    if (id < 0 || id >= game_data.item_count)
-        return nullptr;
-    return &game_data.items[static_cast<size_t>(id)];
-}
-
-const char* item_name(int id)
-{
-    const item_definition* d = item_def(id);
-    return d && d->name ? d->name : "";
-}
-
-bool stacks(int id)
-{
-    const item_definition* d = item_def(id);
-    return d && d->not_stackable == 0;
-}
-
 bool small_offer_layout(const surface* s)
 {
     return s->width < 490 || s->height < 294;
@@ -201,7 +182,7 @@ void decline_confirm(fenclient* fen, bool trade)
 
 void fenclient_transaction_add_item(fenclient* fen, int opcode, int item_id, int count)
 {
-    const item_definition* d = item_def(item_id);
+    const item_definition* d = game_data_item(item_id);
     if (!d)
         return;
     if (d->untradeable) {
@@ -252,7 +233,7 @@ void fenclient_transaction_add_item(fenclient* fen, int opcode, int item_id, int
 void fenclient_transaction_remove_item(fenclient* fen, int opcode, int item_id, int count)
 {
     fen->transaction_own_count = std::clamp(fen->transaction_own_count, 0, FENCLIENT_MAX_OFFER);
-    const bool stack = stacks(item_id);
+    const bool stack = game_data_item_stacks(item_id);
     if (!fen->options->transaction_menus) {
         int first = -1;
         for (int i = 0; i < fen->transaction_own_count && first < 0; ++i) {
@@ -369,7 +350,7 @@ void fenclient_draw_transaction(fenclient* fen, int x, int y, int trade)
             }
         } else {
             char target[128];
-            std::snprintf(target, sizeof target, "@lre@%s", item_name(item));
+            std::snprintf(target, sizeof target, "@lre@%s", game_data_item_name(item));
             fenclient_add_offer_menu_items(fen, "Offer", MENU_OFFER, item, fenclient_get_inventory_count(fen, item),
                                            target, fen->transaction_last_x);
         }
@@ -392,10 +373,10 @@ void fenclient_draw_transaction(fenclient* fen, int x, int y, int trade)
             }
         } else {
             char target[128];
-            std::snprintf(target, sizeof target, "@lre@%s", item_name(v));
+            std::snprintf(target, sizeof target, "@lre@%s", game_data_item_name(v));
             if (!partner_shown) {
                 int available = 0;
-                if (stacks(v)) {
+                if (game_data_item_stacks(v)) {
                     available = fen->transaction_own_amounts[e];
                 } else {
                     for (int k = 0; k < fen->transaction_own_count; ++k)
@@ -479,7 +460,7 @@ void fenclient_draw_transaction(fenclient* fen, int x, int y, int trade)
         if (!from_partner)
             fen->transaction_hover_item = own_hover;
         const int hover = fen->transaction_hover_item;
-        const item_definition* d = item_def(hover);
+        const item_definition* d = game_data_item(hover);
         if (d) {
             // the hovered entry's amount, for the condensed form of a large stack
             const int* list = from_partner ? fen->transaction_partner_items : own_items;
@@ -601,13 +582,13 @@ void fenclient_draw_duel(fenclient* fen)
 
 void fenclient_transaction_confirm_line(int item_id, int amount, char* out, size_t out_size)
 {
-    if (!stacks(item_id)) {
-        std::snprintf(out, out_size, "%s", item_name(item_id));
+    if (!game_data_item_stacks(item_id)) {
+        std::snprintf(out, out_size, "%s", game_data_item_name(item_id));
         return;
     }
     char number[64];
     format_examine_amount(amount, number, sizeof number);
-    std::snprintf(out, out_size, "%s x %s", item_name(item_id), number);
+    std::snprintf(out, out_size, "%s x %s", game_data_item_name(item_id), number);
 }
 
 void fenclient_draw_transaction_confirm_items(fenclient* fen, int x, int y, const int* items,
