@@ -19,6 +19,7 @@
 #include "surface.h"
 #include "ui/amount.h"
 #include "ui/inventory.h"
+#include "ui/menu.h"
 #include "ui/tabs.h"
 #include "utility.h"
 
@@ -38,7 +39,6 @@ constexpr int MAX_PAGES = 4;
 constexpr int INVENTORY_SLOTS = 30;
 constexpr int SCROLL_STEP_MS = 120;
 constexpr int NAME_SIZE = 128;
-constexpr int MENU_WITHDRAW = 601;
 
 // Columns of the grid by the surface width, as the window and the transfer's
 // keep-in-view step both need them.
@@ -484,7 +484,7 @@ void fenclient_draw_bank(fenclient* fen)
                     continue;
                 }
                 if (o->bank_menus && !fen->menu_open)
-                    fenclient_add_offer_menu_items(fen, "Withdraw", MENU_WITHDRAW, id, list.amounts[pos], target,
+                    fenclient_add_offer_menu_items(fen, "Withdraw", MENU_BANK_WITHDRAW, id, list.amounts[pos], target,
                                                    fen->bank_last_withdraw_x);
                 const bool select = !o->bank_menus ? fen->last_mouse_click != 0
                                                    : fen->last_mouse_click == 1 && !fen->menu_open;

@@ -15,6 +15,7 @@
 #include "packet_stream.h"
 #include "surface.h"
 #include "ui/amount.h"
+#include "ui/menu.h"
 #include "ui/tabs.h"
 #include "utility.h"
 
@@ -32,10 +33,6 @@ constexpr int RULE_GREY = 0xD0D0D0;
 constexpr int GREY_ALPHA = 160;
 constexpr int MEDIA_ACCEPT = 25;
 constexpr int MEDIA_DECLINE = 26;
-constexpr int MENU_OFFER = 603;
-constexpr int MENU_REMOVE = 604;
-constexpr int MENU_EXAMINE = 3600;
-constexpr int MENU_CANCEL = 4000;
 constexpr int INVENTORY_ROWS = 6;
 constexpr int INVENTORY_COLUMNS = 5;
 
@@ -382,10 +379,10 @@ void fenclient_draw_transaction(fenclient* fen, int x, int y, int trade)
                     for (int k = 0; k < fen->transaction_own_count; ++k)
                         available += fen->transaction_own_items[k] == v;
                 }
-                fenclient_add_offer_menu_items(fen, "Remove", MENU_REMOVE, v, available, target,
+                fenclient_add_offer_menu_items(fen, "Remove", MENU_OFFER_REMOVE, v, available, target,
                                                fen->transaction_last_x);
             } else {
-                fenclient_tab_menu_entry(fen, MENU_EXAMINE, "Examine", target, v, 0, 0);
+                fenclient_tab_menu_entry(fen, MENU_ITEM_EXAMINE, "Examine", target, v, 0, 0);
                 fenclient_tab_menu_entry(fen, MENU_CANCEL, "Cancel", "", 0, 0, 0);
             }
         }
