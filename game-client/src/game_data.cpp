@@ -233,6 +233,22 @@ void load_tiles(data_cursor* c)
     for (tile_definition& d : game_data.tiles) d.blocking = static_cast<uint8_t>(read_u8(c));
 }
 
+// One rune column of the spells: for each spell [u8 n] then n values read by
+// read; the values past the fourth rune are read and skipped.
+template <typename Field>
+void read_rune_column(data_cursor* c, Field spell_rune::*field, uint32_t (*read)(data_cursor*))
+{
+    for (spell_definition& d : game_data.spells) {
+        uint32_t n = read_u8(c);
+        for (uint32_t k = 0; k < n; k++) {
+            uint32_t v = read(c);
+            if (k < SPELL_MAX_RUNES) {
+                d.runes[k].*field = static_cast<Field>(v);
+            }
+        }
+    }
+}
+
 // Runes past the fourth are read and skipped; rune_count keeps the file's number.
 void load_spells(data_cursor* c)
 {
@@ -243,24 +259,8 @@ void load_spells(data_cursor* c)
     for (spell_definition& d : game_data.spells) d.level = static_cast<uint8_t>(read_u8(c));
     for (spell_definition& d : game_data.spells) d.rune_count = static_cast<uint8_t>(read_u8(c));
     for (spell_definition& d : game_data.spells) d.type = static_cast<uint8_t>(read_u8(c));
-    for (spell_definition& d : game_data.spells) {
-        uint32_t n = read_u8(c);
-        for (uint32_t k = 0; k < n; k++) {
-            uint32_t id = read_u16(c);
-            if (k < SPELL_MAX_RUNES) {
-                d.runes[k].item_id = static_cast<uint16_t>(id);
-            }
-        }
-    }
-    for (spell_definition& d : game_data.spells) {
-        uint32_t n = read_u8(c);
-        for (uint32_t k = 0; k < n; k++) {
-            uint32_t amount = read_u8(c);
-            if (k < SPELL_MAX_RUNES) {
-                d.runes[k].amount = static_cast<uint8_t>(amount);
-            }
-        }
-    }
+    read_rune_column(c, &spell_rune::item_id, read_u16);
+    read_rune_column(c, &spell_rune::amount, read_u8);
 }
 
 void load_prayers(data_cursor* c)
