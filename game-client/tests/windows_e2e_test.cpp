@@ -35,6 +35,7 @@
 #include "opcodes.h"
 #include "options.h"
 #include "packet_stream.h"
+#include "platform.h"
 #include "panel.h"
 #include "play_client.h"
 #include "play_map.h"
@@ -373,12 +374,13 @@ class player_client {
         frame_at(fen->surface->width - 184, 40);
     }
     // Baseline of the Options tab's "Additional options..." line, or of its
-    // logout line, in the tall arrangement.
+    // logout line, in the tall or the short arrangement.
     int options_line(bool logout) const
     {
+        const bool tall = fen->surface->height >= 331;
         const int sound = fen->options->members && !fen->options->lowmem ? 15 : 0;
-        const int additional = 66 + 30 + sound;
-        return logout ? additional + 110 + 80 : additional;
+        const int additional = (tall ? 66 : 51) + 30 + sound;
+        return logout ? additional + (tall ? 110 + 80 : 30 + 73) : additional;
     }
 
     fenclient* fen = nullptr;
@@ -442,7 +444,8 @@ class windows_e2e : public ::testing::Test {
 
     // Starts this program as the second client, its part given; its output
     // goes to a file beside the database.
-    pid_t start_peer(const std::string& part, const std::string& name, const std::string& partner)
+    pid_t start_peer(const std::string& part, const std::string& name, const std::string& partner,
+                     int width = 0, int height = 0)
     {
         const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
         const std::string log = (server_->dir().path() / ("peer-" + part + ".log")).string();
@@ -458,6 +461,8 @@ class windows_e2e : public ::testing::Test {
         env.push_back("DHC_E2E_EXPONENT=" + server_->key().public_exponent);
         env.push_back("DHC_E2E_MODULUS=" + server_->key().modulus);
         env.push_back("DHC_E2E_MAP=" + server_->dir().str());
+        env.push_back("DHC_E2E_WIDTH=" + std::to_string(width));
+        env.push_back("DHC_E2E_HEIGHT=" + std::to_string(height));
         env.push_back("DHC_CLIENT_ARCHIVES=" + client_game_archives(&archives_error).string());
         std::vector<char*> envp;
         for (std::string& e : env)
@@ -506,6 +511,10 @@ class windows_e2e : public ::testing::Test {
         return s.str();
     }
 
+    // A trade between two clients whose windows are width x height (0 for
+    // the start size).
+    void trade(const std::string& a_name, const std::string& b_name, int width, int height);
+
     inline static sample_server* server_ = nullptr;
     inline static std::string failure_;
     std::string peer_log_;
@@ -524,8 +533,17 @@ corner shop_corner(const fenclient* fen)
     return {fen->surface->width / 2 - 204, fen->surface->height / 2 - 129};
 }
 
+// The offer and confirm windows have a large layout and one for surfaces
+// under 490 x 294.
+bool small_transaction(const fenclient* fen)
+{
+    return fen->surface->width < 490 || fen->surface->height < 294;
+}
+
 corner transaction_corner(const fenclient* fen)
 {
+    if (small_transaction(fen))
+        return {fen->surface->width / 2 - 160, fen->surface->height / 2 - 102};
     return {fen->surface->width / 2 - 234, fen->surface->height / 2 - 137};
 }
 
@@ -533,8 +551,31 @@ corner transaction_corner(const fenclient* fen)
 void offer_inventory_cell(const fenclient* fen, int slot, int* x, int* y)
 {
     const corner c = transaction_corner(fen);
-    *x = c.x + 216 + 49 * (slot % 5) + 24;
-    *y = c.y + 30 + 34 * (slot / 5) + 17;
+    const bool small = small_transaction(fen);
+    const int w = small ? 39 : 49, h = small ? 27 : 34;
+    *x = c.x + (small ? 122 : 216) + w * (slot % 5) + w / 2;
+    *y = c.y + (small ? 14 : 30) + h * (slot / 5) + h / 2;
+}
+
+// The offer window's Accept and its "No retreating" box, the confirm
+// window's Accept.
+corner offer_accept(const fenclient* fen)
+{
+    const corner c = transaction_corner(fen);
+    return small_transaction(fen) ? corner{c.x + 156, c.y + 183} : corner{c.x + 250, c.y + 248};
+}
+
+corner no_retreat_box(const fenclient* fen)
+{
+    const corner c = transaction_corner(fen);
+    return small_transaction(fen) ? corner{c.x + 56, c.y + 132} : corner{c.x + 98, c.y + 226};
+}
+
+corner confirm_accept(const fenclient* fen)
+{
+    if (small_transaction(fen))
+        return {fen->surface->width / 2 - 160 + 38, fen->surface->height / 2 - 110 + 194};
+    return {fen->surface->width / 2 - 234 + 130, fen->surface->height / 2 - 137 + 248};
 }
 
 TEST_F(windows_e2e, coins_from_the_road_go_into_the_bank_and_three_come_back)
@@ -740,32 +781,35 @@ TEST_F(windows_e2e, additional_options_save_remembers_the_choice_but_never_the_p
 // and typed keys, B the cooked meat), accepts once the other's offer shows,
 // and accepts the confirm window. After both have logged out, the database
 // holds the tinderbox and the three coins with B, the cooked meat with A.
-TEST_F(windows_e2e, two_clients_trade_the_tinderbox_for_the_cooked_meat)
+void windows_e2e::trade(const std::string& a_name, const std::string& b_name, int width, int height)
 {
     const int tinderbox = defs().item("tinderbox");
     const int meat = defs().item("cooked meat");
     ASSERT_GE(tinderbox, 0);
     ASSERT_GE(meat, 0);
-    make_character("Trader Ay");
-    make_character("Trader Bee");
+    make_character(a_name);
+    make_character(b_name);
     // five coins for A, three of them to go with the tinderbox
     ASSERT_EQ(sql(db(), "INSERT INTO players_inventory (player_id, slot, item_id, amount) VALUES (" +
-                            player_row("Trader Ay") + ", 3, 10, 5)"),
+                            player_row(a_name) + ", 3, 10, 5)"),
               0);
 
     player_client a;
     ASSERT_NE(a.fen, nullptr) << a.error();
     fenclient* fen = a.fen;
-    ASSERT_TRUE(a.log_in(server().port(), server().key(), "Trader Ay")) << server().output();
-    const pid_t peer = start_peer(PEER_TRADE, "Trader Bee", "Trader Ay");
+    ASSERT_TRUE(a.log_in(server().port(), server().key(), a_name)) << server().output();
+    if (width > 0)
+        fenclient_set_window_size(fen, width, height);
+    ASSERT_EQ(small_transaction(fen), width > 0 && width < 490) << fen->surface->width << "x" << fen->surface->height;
+    const pid_t peer = start_peer(PEER_TRADE, b_name, a_name, width, height);
     ASSERT_GT(peer, 0);
     ASSERT_TRUE(a.until([&] { return fen->known_player_count >= 2; })) << peer_output();
     a.steps(100);                                       // B settles in view
 
-    ASSERT_TRUE(a.choose_in_view("Trade with", "Trader Bee")) << "no one to trade with in view";
+    ASSERT_TRUE(a.choose_in_view("Trade with", b_name)) << "no one to trade with in view";
     ASSERT_TRUE(a.until([&] { return a.said("Sending trade request"); })) << lines();
     ASSERT_TRUE(a.until([&] { return fen->trade_shown != 0; })) << lines() << peer_output();
-    EXPECT_STREQ(fen->transaction_partner_name, "Trader Bee");
+    EXPECT_EQ(std::string(fen->transaction_partner_name), b_name);
 
     int x = 0, y = 0;
     offer_inventory_cell(fen, a.inventory_slot(tinderbox), &x, &y);
@@ -784,8 +828,7 @@ TEST_F(windows_e2e, two_clients_trade_the_tinderbox_for_the_cooked_meat)
     ASSERT_TRUE(a.until([&] {
         return fen->transaction_partner_count == 1 && fen->transaction_partner_items[0] == meat;
     })) << peer_output();
-    const corner c = transaction_corner(fen);
-    a.click(c.x + 250, c.y + 248);                      // Accept
+    a.click(offer_accept(fen).x, offer_accept(fen).y);
     EXPECT_EQ(fen->transaction_own_accepted, 1);
     ASSERT_TRUE(a.until([&] { return fen->trade_confirm_shown != 0; })) << lines() << peer_output();
     EXPECT_EQ(fen->confirm_own_count, 2);
@@ -794,7 +837,7 @@ TEST_F(windows_e2e, two_clients_trade_the_tinderbox_for_the_cooked_meat)
     EXPECT_EQ(fen->confirm_own_amounts[1], 3);
     EXPECT_EQ(fen->confirm_partner_count, 1);
     EXPECT_EQ(fen->confirm_partner_items[0], meat);
-    a.click(c.x + 130, c.y + 248);                      // Accept of the confirm window
+    a.click(confirm_accept(fen).x, confirm_accept(fen).y);
     EXPECT_EQ(fen->transaction_confirm_accepted, 1);
     ASSERT_TRUE(a.until([&] { return a.said("Trade completed successfully"); })) << lines() << peer_output();
     EXPECT_TRUE(a.until([&] { return fen->trade_confirm_shown == 0; }));
@@ -802,14 +845,28 @@ TEST_F(windows_e2e, two_clients_trade_the_tinderbox_for_the_cooked_meat)
     EXPECT_EQ(a.held(meat), 2);
     EXPECT_EQ(a.held(COINS), 2);
 
+    if (width > 0)
+        fenclient_set_window_size(fen, 512, 346);
     ASSERT_TRUE(a.log_out()) << server().output();
     ASSERT_TRUE(peer_passed(peer, nullptr)) << peer_output();
-    EXPECT_EQ(saved(db(), "players_inventory", "Trader Ay", meat, 2), 2);
-    EXPECT_EQ(stored(db(), "players_inventory", "Trader Ay", tinderbox), 0);
-    EXPECT_EQ(stored(db(), "players_inventory", "Trader Ay", COINS), 2);
-    EXPECT_EQ(saved(db(), "players_inventory", "Trader Bee", tinderbox, 2), 2);
-    EXPECT_EQ(stored(db(), "players_inventory", "Trader Bee", meat), 0);
-    EXPECT_EQ(stored(db(), "players_inventory", "Trader Bee", COINS), 3);
+    EXPECT_EQ(saved(db(), "players_inventory", a_name, meat, 2), 2);
+    EXPECT_EQ(stored(db(), "players_inventory", a_name, tinderbox), 0);
+    EXPECT_EQ(stored(db(), "players_inventory", a_name, COINS), 2);
+    EXPECT_EQ(saved(db(), "players_inventory", b_name, tinderbox, 2), 2);
+    EXPECT_EQ(stored(db(), "players_inventory", b_name, meat), 0);
+    EXPECT_EQ(stored(db(), "players_inventory", b_name, COINS), 3);
+}
+
+TEST_F(windows_e2e, two_clients_trade_the_tinderbox_for_the_cooked_meat)
+{
+    trade("Trader Ay", "Trader Bee", 0, 0);
+}
+
+// The same in windows of 400 x 300, where the offer and confirm windows
+// take their small layouts.
+TEST_F(windows_e2e, two_clients_trade_in_the_small_layouts)
+{
+    trade("Trader Cee", "Trader Dee", 400, 300);
 }
 
 // A duel between two clients of a members world: A asks, B answers, A ticks
@@ -838,14 +895,13 @@ TEST_F(windows_e2e, a_duel_without_retreat_is_accepted_on_both_screens_and_fough
     ASSERT_TRUE(a.choose_in_view("Duel with", "Dueller Bee")) << "no one to duel in view";
     ASSERT_TRUE(a.until([&] { return a.said("Sending duel request"); })) << lines();
     ASSERT_TRUE(a.until([&] { return fen->duel_shown != 0; })) << lines() << peer_output();
-    const corner c = transaction_corner(fen);
-    a.click(c.x + 98, c.y + 226);                       // "No retreating"
+    a.click(no_retreat_box(fen).x, no_retreat_box(fen).y);
     ASSERT_EQ(fen->duel_option_no_retreat, 1);
-    a.click(c.x + 250, c.y + 248);                      // Accept
+    a.click(offer_accept(fen).x, offer_accept(fen).y);
     EXPECT_EQ(fen->transaction_own_accepted, 1);
     ASSERT_TRUE(a.until([&] { return fen->duel_confirm_shown != 0; })) << lines() << peer_output();
     EXPECT_EQ(fen->duel_option_no_retreat, 1);          // "No retreat is possible!"
-    a.click(c.x + 130, c.y + 248);                      // Accept of the confirm window
+    a.click(confirm_accept(fen).x, confirm_accept(fen).y);
     EXPECT_EQ(fen->transaction_confirm_accepted, 1);
     ASSERT_TRUE(a.until([&] { return a.said("Commencing duel!"); })) << lines() << peer_output();
     EXPECT_EQ(fen->duel_confirm_shown, 0);
@@ -882,10 +938,11 @@ TEST(windows_e2e_peer, plays_the_second_client)
     ASSERT_NE(b.fen, nullptr) << b.error();
     fenclient* fen = b.fen;
     ASSERT_TRUE(b.log_in(std::atoi(env("DHC_E2E_PORT").c_str()), key, env("DHC_E2E_NAME")));
+    const int width = std::atoi(env("DHC_E2E_WIDTH").c_str());
+    if (width > 0)
+        fenclient_set_window_size(fen, width, std::atoi(env("DHC_E2E_HEIGHT").c_str()));
     ASSERT_TRUE(b.until([&] { return fen->known_player_count >= 2; }));
     b.steps(100);
-    const corner c = transaction_corner(fen);
-
     if (!duel) {
         const int tinderbox = defs().item("tinderbox");
         const int meat = defs().item("cooked meat");
@@ -900,17 +957,19 @@ TEST(windows_e2e_peer, plays_the_second_client)
             return fen->transaction_partner_count == 2 && fen->transaction_partner_items[0] == tinderbox &&
                    fen->transaction_partner_items[1] == COINS && fen->transaction_partner_amounts[1] == 3;
         }));
-        b.click(c.x + 250, c.y + 248);
+        b.click(offer_accept(fen).x, offer_accept(fen).y);
         ASSERT_TRUE(b.until([&] { return fen->trade_confirm_shown != 0; }));
         EXPECT_EQ(fen->confirm_partner_count, 2);
         EXPECT_EQ(fen->confirm_partner_items[0], tinderbox);
         EXPECT_EQ(fen->confirm_partner_amounts[1], 3);
-        b.click(c.x + 130, c.y + 248);
+        b.click(confirm_accept(fen).x, confirm_accept(fen).y);
         ASSERT_TRUE(b.until([&] { return b.said("Trade completed successfully"); }));
         EXPECT_TRUE(b.until([&] { return fen->trade_confirm_shown == 0; }));
         EXPECT_EQ(b.held(tinderbox), 2);
         EXPECT_EQ(b.held(meat), 0);
         EXPECT_EQ(b.held(COINS), 3);
+        if (width > 0)
+            fenclient_set_window_size(fen, 512, 346);
         ASSERT_TRUE(b.log_out());
         return;
     }
@@ -919,10 +978,10 @@ TEST(windows_e2e_peer, plays_the_second_client)
     ASSERT_TRUE(b.choose_in_view("Duel with", partner));
     ASSERT_TRUE(b.until([&] { return fen->duel_shown != 0; }));
     ASSERT_TRUE(b.until([&] { return fen->duel_option_no_retreat == 1; }));   // A's rule arrived
-    b.click(c.x + 250, c.y + 248);
+    b.click(offer_accept(fen).x, offer_accept(fen).y);
     ASSERT_TRUE(b.until([&] { return fen->duel_confirm_shown != 0; }));
     EXPECT_EQ(fen->duel_option_no_retreat, 1);
-    b.click(c.x + 130, c.y + 248);
+    b.click(confirm_accept(fen).x, confirm_accept(fen).y);
     EXPECT_EQ(fen->transaction_confirm_accepted, 1);
     ASSERT_TRUE(b.until([&] { return b.said("Commencing duel!"); }));
     ASSERT_TRUE(b.until([&] { return fen->death_screen_timer != 0; }, FIGHT_S));
