@@ -8,6 +8,7 @@
 #include "codec.h"
 #include "death.h"
 #include "inventory.h"
+#include "leave.h"
 #include "npc.h"
 #include "player.h"
 #include "prayer.h"

@@ -5,6 +5,7 @@
 #include "codec.h"
 #include "duel.h"
 #include "inventory.h"
+#include "leave.h"
 #include "player.h"
 #include "prayer.h"
 #include "protocol/outgoing.h"

@@ -65,8 +65,8 @@ void close_both(player* first, player* second)
 {
     drop_duel(first);
     drop_duel(second);
-    player_close_interfaces(first);
-    player_close_interfaces(second);
+    player_close_windows(first);
+    player_close_windows(second);
 }
 
 // A duel window whose partner no longer duels with p closes instead of
@@ -75,7 +75,7 @@ void close_lone_window(player* p)
 {
     if (p->duel_open) {
         drop_duel(p);
-        player_close_interfaces(p);
+        player_close_windows(p);
     }
 }
 
@@ -270,7 +270,7 @@ void duel_set_options(player* p, uint8_t no_retreat, uint8_t no_magic, uint8_t n
     player* partner = duel_partner(p);
     if (partner == nullptr) {
         drop_duel(p);
-        player_close_interfaces(p);
+        player_close_windows(p);
         return;
     }
     if (p->duel_state != TRADE_STATE_OPEN && partner->duel_state != TRADE_STATE_OPEN) {
@@ -348,7 +348,7 @@ void duel_decline(player* p)
         return;
     }
     duel_cancel(p);
-    player_close_interfaces(p);
+    player_close_windows(p);
 }
 
 void duel_cancel(player* p)
@@ -363,7 +363,7 @@ void duel_cancel(player* p)
     }
     drop_duel(partner);
     player_send_message(partner, "Other player left duel screen");
-    player_close_interfaces(partner);
+    player_close_windows(partner);
 }
 
 void duel_abandon(player* p)

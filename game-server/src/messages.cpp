@@ -16,6 +16,7 @@
 #include "contacts.h"
 #include "duel.h"
 #include "inventory.h"
+#include "leave.h"
 #include "npc.h"
 #include "player.h"
 #include "prayer.h"

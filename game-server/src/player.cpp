@@ -8,7 +8,6 @@
 
 #include "action.h"
 #include "database.h"
-#include "duel.h"
 #include "inventory.h"
 #include "net.h"
 #include "npc.h"
@@ -17,7 +16,6 @@
 #include "script.h"
 #include "server.h"
 #include "stat.h"
-#include "trade.h"
 #include "util.h"
 #include "zone.h"
 
@@ -171,12 +169,8 @@ void player_cancel_actions(player* p)
     p->design_open = 0;
 }
 
-void player_close_interfaces(player* p)
+void player_close_windows(player* p)
 {
-    // A trade or duel in the making ends for the partner too, so no window is
-    // left open on a partner who went away.
-    trade_cancel(p);
-    duel_cancel(p);
     if (p->bank_open) {
         player_send_bank_close(p);
     }
@@ -381,14 +375,11 @@ void release_slot(server* s, const player* p)
 
 } // namespace
 
-void player_leave_world(player* p)
+void player_release_slot(player* p)
 {
     if (p->login_state == LOGIN_STATE_LEAVING) {
         return;
     }
-    trade_cancel(p);
-    duel_cancel(p);
-    duel_abandon(p);
     release_slot(p->mob.server, p);
     zone* z = zone_get(p->mob.x, p->mob.y);
     if (z != nullptr) {
@@ -414,11 +405,4 @@ void player_free(player* p)
     player_close_connection(p);
     std::memset(p->password, 0, sizeof(p->password));
     delete p;
-}
-
-void player_destroy(player* p)
-{
-    player_leave_world(p);
-    player_save(p);
-    player_free(p);
 }

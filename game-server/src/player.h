@@ -269,13 +269,11 @@ void player_logout(player* p, bool asked_by_client);
 // reopened before the next try.
 int player_save(player* p);
 
-// Saves, leaves the zone, closes the socket and the packet log, frees the record.
-void player_destroy(player* p);
-
-// The first half of leaving: trade and duel end, whoever names the slot lets
-// go and the character leaves its zone; the record stays, in
-// LOGIN_STATE_LEAVING, until its last save is written. Safe to call twice.
-void player_leave_world(player* p);
+// The record's part of leaving the world: whoever names the slot lets go and
+// the character leaves its zone; the record stays, in LOGIN_STATE_LEAVING,
+// until its last save is written. Safe to call twice. The trade and duel
+// part comes first, in player_leave_world (leave.h).
+void player_release_slot(player* p);
 
 // Closes the socket and the packet log; safe to call twice.
 void player_close_connection(player* p);
@@ -288,9 +286,10 @@ void player_cancel_actions(player* p);
 void player_send_welcome(player* p);
 
 // Closes every open window (bank, trade, duel, multi-choice menu, shop, in
-// that order, each with its close message) and ends a trade or duel in the
-// making: the offer, the partner and both accept states are dropped.
-void player_close_interfaces(player* p);
+// that order, each with its close message); the offer, the trade partner and
+// both accept states are dropped. The partner of a trade or duel is not
+// told: that is player_close_interfaces (leave.h).
+void player_close_windows(player* p);
 
 // The starting items of a first design. Clients below revision 154 chose a
 // class (0 to 4), whose kit also gives experience and resends every stat;

@@ -6,6 +6,7 @@
 #include "combat.h"
 #include "death.h"
 #include "duel.h"
+#include "leave.h"
 #include "loop.h"
 #include "net.h"
 #include "npc.h"

@@ -118,14 +118,11 @@ bool exchange_fits(const player* p, const player* partner)
     return true;
 }
 
-// Both windows close, first then second. The links go first, so neither
-// close takes the other for a partner walking away.
+// Both windows close, first then second.
 void close_both(player* first, player* second)
 {
-    first->trading_player = -1;
-    second->trading_player = -1;
-    player_close_interfaces(first);
-    player_close_interfaces(second);
+    player_close_windows(first);
+    player_close_windows(second);
 }
 
 // A trade window whose partner no longer trades with p (gone, or in a window
@@ -133,7 +130,7 @@ void close_both(player* first, player* second)
 void close_lone_window(player* p)
 {
     if (p->trade_open) {
-        player_close_interfaces(p);
+        player_close_windows(p);
     }
 }
 
@@ -358,7 +355,7 @@ void trade_decline(player* p)
         return;
     }
     trade_cancel(p);
-    player_close_interfaces(p);
+    player_close_windows(p);
 }
 
 void trade_cancel(player* p)
@@ -368,9 +365,8 @@ void trade_cancel(player* p)
         return;
     }
     p->trading_player = -1;
-    partner->trading_player = -1;
     player_send_message(partner, "Other player has declined trade");
-    player_close_interfaces(partner);
+    player_close_windows(partner);
 }
 
 int trade_list_add(const player* p, inv_slot* list, uint8_t* count, int max, const item_config* item,

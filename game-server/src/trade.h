@@ -58,7 +58,7 @@ void trade_decline(player* p);
 
 // Ends the other side of p's trade because p leaves it: the partner is told
 // "Other player has declined trade" and its windows close. p's own window
-// is left to the caller (player_close_interfaces, player_destroy). Safe to
+// is left to the caller (leave_offers, trade_decline). Safe to
 // call with no trade open.
 void trade_cancel(player* p);
 

@@ -15,6 +15,7 @@
 #include "death.h"
 #include "duel.h"
 #include "inventory.h"
+#include "leave.h"
 #include "player.h"
 #include "prayer.h"
 #include "protocol/incoming.h"

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "leave.h"
 #include "loop.h"
 #include "player.h"
 #include "server.h"

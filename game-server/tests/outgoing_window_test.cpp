@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec.h"
+#include "leave.h"
 #include "player.h"
 #include "protocol/opcodes.h"
 #include "protocol/outgoing.h"

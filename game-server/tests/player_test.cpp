@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "action.h"
+#include "leave.h"
 #include "npc.h"
 #include "player.h"
 #include "protocol/opcodes.h"

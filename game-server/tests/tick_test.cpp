@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 
+#include "leave.h"
 #include "loop.h"
 #include "npc.h"
 #include "player.h"

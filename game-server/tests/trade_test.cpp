@@ -18,6 +18,7 @@
 #include "codec.h"
 #include "death.h"
 #include "inventory.h"
+#include "leave.h"
 #include "player.h"
 #include "protocol/incoming.h"
 #include "protocol/login.h"
