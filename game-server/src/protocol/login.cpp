@@ -72,12 +72,12 @@ void drop(player* p)
 }
 
 // Decrypts one RSA block into out (LOGIN_BLOCK_MAX bytes); its length or -1.
-int decrypt_block(const uint8_t* block, size_t n, uint8_t* out)
+int decrypt_block(const server* s, const uint8_t* block, size_t n, uint8_t* out)
 {
-    if (!g_server.rsa_key || n > LOGIN_BLOCK_MAX) {
+    if (!s->rsa_key || n > LOGIN_BLOCK_MAX) {
         return -1;
     }
-    return rsa_crypt(g_server.rsa_key.get(), block, n, out, LOGIN_BLOCK_MAX);
+    return rsa_crypt(s->rsa_key.get(), block, n, out, LOGIN_BLOCK_MAX);
 }
 
 // Copies a text field of the decrypted block from pos, ended by the first
@@ -211,7 +211,7 @@ int parse_login_protocol203(player* p, const uint8_t* msg, size_t len)
     }
     uint8_t block[LOGIN_BLOCK_MAX] = {};
     secret_wipe wipe{block, sizeof(block)};
-    int n = decrypt_block(encrypted, static_cast<size_t>(block_len), block);
+    int n = decrypt_block(p->mob.server, encrypted, static_cast<size_t>(block_len), block);
     return read_block_203(p, block, n);
 }
 
@@ -538,7 +538,7 @@ bool login_name_text_valid(const char* text)
 
 int parse_login_protocol110(player* p, const uint8_t* msg, size_t len)
 {
-    if (!g_server.protocol110) {
+    if (!p->mob.server->protocol110) {
         net_send_login_reply(p, LOGIN_DISABLED);
         return -1;
     }
@@ -581,7 +581,7 @@ int parse_login_protocol110(player* p, const uint8_t* msg, size_t len)
         if (encrypted == nullptr) {
             return -1;
         }
-        int n = decrypt_block(encrypted, block_len, block);
+        int n = decrypt_block(p->mob.server, encrypted, block_len, block);
         if (n < OLD_BLOCK_PASSWORD_AT + OLD_BLOCK_PASSWORD_LEN) {
             return -1;
         }
@@ -615,7 +615,7 @@ void login_process(player* p, const uint8_t* msg, size_t len)
         return;
     }
     if (p->revision == LOGIN_REVISION_NEW && p->login_state == LOGIN_STATE_LOGGING_IN) {
-        if (!g_server.protocol204) {
+        if (!p->mob.server->protocol204) {
             refuse(p, LOGIN_DISABLED);
             return;
         }
@@ -631,14 +631,14 @@ void login_process_register(player* p, const uint8_t* msg, size_t len)
     if (player_is_logged_in(p) || p->removal || p->login_state == LOGIN_STATE_CHECKING) {
         return;
     }
-    if (!g_server.client_registration) {
+    if (!p->mob.server->client_registration) {
         refuse(p, LOGIN_DISABLED);
         return;
     }
     // After a session request the registration comes in the newer layout.
     int parsed = -1;
     if (p->login_state == LOGIN_STATE_LOGGING_IN && p->revision == LOGIN_REVISION_NEW) {
-        if (!g_server.protocol204) {
+        if (!p->mob.server->protocol204) {
             refuse(p, LOGIN_DISABLED);
             return;
         }
@@ -653,7 +653,7 @@ void login_process_register(player* p, const uint8_t* msg, size_t len)
     // The connection ends after this tick whatever the result, and it never
     // acts as a player.
     p->removal = 1;
-    int result = database_create_player(&g_server.database, p);
+    int result = database_create_player(&p->mob.server->database, p);
     wipe_password(p);
     if (result < 0) {
         net_send_login_reply(p, LOGIN_INVALID);
