@@ -666,37 +666,35 @@ void remove_ground_item(fenclient* fen, int i)
     fen->ground_items[--fen->ground_item_count] = ground_item_instance{};
 }
 
-void clear_objects(fenclient* fen, int bx, int by)
+// Removes every entry of one table (objects, wall objects or ground items)
+// that stands on the 8 x 8 block (bx, by); count is the table's count, which
+// remove lowers.
+template <typename Instance>
+void clear_block(fenclient* fen, const Instance* table, const int& count, void (*remove)(fenclient*, int), int bx,
+                 int by)
 {
-    for (int i = 0; i < fen->object_count;) {
-        if (same_block(fen->objects[i].x, fen->objects[i].y, bx, by)) {
-            remove_object(fen, i);
+    for (int i = 0; i < count;) {
+        if (same_block(table[i].x, table[i].y, bx, by)) {
+            remove(fen, i);
         } else {
             i++;
         }
     }
+}
+
+void clear_objects(fenclient* fen, int bx, int by)
+{
+    clear_block(fen, fen->objects, fen->object_count, remove_object, bx, by);
 }
 
 void clear_wall_objects(fenclient* fen, int bx, int by)
 {
-    for (int i = 0; i < fen->wall_object_count;) {
-        if (same_block(fen->wall_objects[i].x, fen->wall_objects[i].y, bx, by)) {
-            remove_wall_object(fen, i);
-        } else {
-            i++;
-        }
-    }
+    clear_block(fen, fen->wall_objects, fen->wall_object_count, remove_wall_object, bx, by);
 }
 
 void clear_ground_items(fenclient* fen, int bx, int by)
 {
-    for (int i = 0; i < fen->ground_item_count;) {
-        if (same_block(fen->ground_items[i].x, fen->ground_items[i].y, bx, by)) {
-            remove_ground_item(fen, i);
-        } else {
-            i++;
-        }
-    }
+    clear_block(fen, fen->ground_items, fen->ground_item_count, remove_ground_item, bx, by);
 }
 
 // A new object on (x, y): its model is a copy of the definition's loaded
@@ -739,124 +737,127 @@ void add_object(fenclient* fen, int x, int y, int id)
     o.model = model;
 }
 
-void handle_locs(fenclient* fen, int n)
+using tile_clear = void (*)(fenclient* fen, int bx, int by);
+using tile_apply = bool (*)(fenclient* fen, const tile_entry& e);
+
+// Walks the entries of a loc, bound or ground item message: a block-clear
+// entry clears its block of the message's kind, every other entry goes to
+// apply. Returns whether the walk reached the end: an entry that runs past it
+// or one apply refuses (a full table) ends the message early.
+bool handle_tile_entries(fenclient* fen, int n, bool walls, tile_clear clear, tile_apply apply)
 {
     const uint8_t* data = fen->incoming_packet;
     for (int at = 1; at < n;) {
         tile_entry e;
-        if (!decode_tile_entry(fen, data, static_cast<size_t>(n), at, false, &e)) {
-            return;
+        if (!decode_tile_entry(fen, data, static_cast<size_t>(n), at, walls, &e)) {
+            return false;
         }
         at += e.length;
         if (e.clear) {
-            clear_objects(fen, e.x / BLOCK_TILES, e.y / BLOCK_TILES);
-            continue;
+            clear(fen, e.x / BLOCK_TILES, e.y / BLOCK_TILES);
+        } else if (!apply(fen, e)) {
+            return false;
         }
-        for (int i = 0; i < fen->object_count;) {
-            if (fen->objects[i].x == e.x && fen->objects[i].y == e.y) {
-                remove_object(fen, i);
-            } else {
-                i++;
-            }
-        }
-        if (e.id == LOC_REMOVED) {
-            continue;
-        }
-        int id = e.id < game_data.object_count ? e.id : FALLBACK_OBJECT;
-        if (id >= game_data.object_count) {
-            continue;   // not even the stand-in exists
-        }
-        if (fen->object_count >= FENCLIENT_MAX_OBJECTS) {
-            return;
-        }
-        add_object(fen, e.x, e.y, id);
     }
+    return true;
 }
 
-void handle_bounds(fenclient* fen, int n)
+// An object entry replaces what stood on its tile.
+bool apply_loc(fenclient* fen, const tile_entry& e)
 {
-    const uint8_t* data = fen->incoming_packet;
-    for (int at = 1; at < n;) {
-        tile_entry e;
-        if (!decode_tile_entry(fen, data, static_cast<size_t>(n), at, true, &e)) {
-            return;
+    for (int i = 0; i < fen->object_count;) {
+        if (fen->objects[i].x == e.x && fen->objects[i].y == e.y) {
+            remove_object(fen, i);
+        } else {
+            i++;
         }
-        at += e.length;
-        if (e.clear) {
-            clear_wall_objects(fen, e.x / BLOCK_TILES, e.y / BLOCK_TILES);
-            continue;
+    }
+    if (e.id == LOC_REMOVED) {
+        return true;
+    }
+    int id = e.id < game_data.object_count ? e.id : FALLBACK_OBJECT;
+    if (id >= game_data.object_count) {
+        return true;   // not even the stand-in exists
+    }
+    if (fen->object_count >= FENCLIENT_MAX_OBJECTS) {
+        return false;
+    }
+    add_object(fen, e.x, e.y, id);
+    return true;
+}
+
+// A wall object entry replaces what stood on its tile edge.
+bool apply_bound(fenclient* fen, const tile_entry& e)
+{
+    for (int i = 0; i < fen->wall_object_count;) {
+        const wall_object_instance& w = fen->wall_objects[i];
+        if (w.x == e.x && w.y == e.y && w.direction == e.direction) {
+            remove_wall_object(fen, i);
+        } else {
+            i++;
         }
-        for (int i = 0; i < fen->wall_object_count;) {
-            const wall_object_instance& w = fen->wall_objects[i];
-            if (w.x == e.x && w.y == e.y && w.direction == e.direction) {
-                remove_wall_object(fen, i);
-            } else {
-                i++;
+    }
+    if (e.id == BOUND_REMOVED) {
+        return true;
+    }
+    int id = e.id < game_data.wall_object_count ? e.id : FALLBACK_WALL;
+    if (id >= game_data.wall_object_count || e.direction < 0 || e.direction > 3) {
+        return true;   // no stand-in, or no such tile edge
+    }
+    if (fen->wall_object_count >= FENCLIENT_MAX_WALL_OBJECTS) {
+        return false;
+    }
+    if (fen->world) {
+        world_add_wall_object(fen->world, e.x, e.y, e.direction, id);
+    }
+    wall_object_instance& w = fen->wall_objects[fen->wall_object_count];
+    w = wall_object_instance{};
+    w.model = fenclient_create_wall_object_model(fen, e.x, e.y, e.direction, id, fen->wall_object_count);
+    w.x = static_cast<int16_t>(e.x);
+    w.y = static_cast<int16_t>(e.y);
+    w.id = static_cast<uint16_t>(id);
+    w.direction = static_cast<uint8_t>(e.direction);
+    fen->wall_object_count++;
+    return true;
+}
+
+// A ground item entry adds one item, or with ITEM_GONE takes one away.
+bool apply_ground_item(fenclient* fen, const tile_entry& e)
+{
+    if (e.id & ITEM_GONE) {
+        const int id = e.id & (ITEM_GONE - 1);
+        for (int i = 0; i < fen->ground_item_count; i++) {
+            const ground_item_instance& g = fen->ground_items[i];
+            if (g.x == e.x && g.y == e.y && g.id == id) {
+                remove_ground_item(fen, i);
+                break;
             }
         }
-        if (e.id == BOUND_REMOVED) {
-            continue;
-        }
-        int id = e.id < game_data.wall_object_count ? e.id : FALLBACK_WALL;
-        if (id >= game_data.wall_object_count || e.direction < 0 || e.direction > 3) {
-            continue;   // no stand-in, or no such tile edge
-        }
-        if (fen->wall_object_count >= FENCLIENT_MAX_WALL_OBJECTS) {
-            return;
-        }
-        if (fen->world) {
-            world_add_wall_object(fen->world, e.x, e.y, e.direction, id);
-        }
-        wall_object_instance& w = fen->wall_objects[fen->wall_object_count];
-        w = wall_object_instance{};
-        w.model = fenclient_create_wall_object_model(fen, e.x, e.y, e.direction, id, fen->wall_object_count);
-        w.x = static_cast<int16_t>(e.x);
-        w.y = static_cast<int16_t>(e.y);
-        w.id = static_cast<uint16_t>(id);
-        w.direction = static_cast<uint8_t>(e.direction);
-        fen->wall_object_count++;
+        return true;
     }
+    if (fen->ground_item_count >= FENCLIENT_MAX_GROUND_ITEMS) {
+        return false;
+    }
+    ground_item_instance& g = fen->ground_items[fen->ground_item_count++];
+    g = ground_item_instance{};
+    g.x = static_cast<int16_t>(e.x);
+    g.y = static_cast<int16_t>(e.y);
+    g.id = static_cast<uint16_t>(e.id < game_data.item_count ? e.id : 0);
+    for (int i = 0; i < fen->object_count; i++) {
+        const object_instance& o = fen->objects[i];
+        if (o.x == e.x && o.y == e.y) {
+            g.elevation = game_data.objects[o.id].elevation;
+            break;
+        }
+    }
+    return true;
 }
 
 void handle_ground_items(fenclient* fen, int n)
 {
-    const uint8_t* data = fen->incoming_packet;
-    for (int at = 1; at < n;) {
-        tile_entry e;
-        if (!decode_tile_entry(fen, data, static_cast<size_t>(n), at, false, &e)) {
-            return;
-        }
-        at += e.length;
-        if (e.clear) {
-            clear_ground_items(fen, e.x / BLOCK_TILES, e.y / BLOCK_TILES);
-        } else if (e.id & ITEM_GONE) {
-            const int id = e.id & (ITEM_GONE - 1);
-            for (int i = 0; i < fen->ground_item_count; i++) {
-                const ground_item_instance& g = fen->ground_items[i];
-                if (g.x == e.x && g.y == e.y && g.id == id) {
-                    remove_ground_item(fen, i);
-                    break;
-                }
-            }
-        } else {
-            if (fen->ground_item_count >= FENCLIENT_MAX_GROUND_ITEMS) {
-                return;
-            }
-            ground_item_instance& g = fen->ground_items[fen->ground_item_count++];
-            g = ground_item_instance{};
-            g.x = static_cast<int16_t>(e.x);
-            g.y = static_cast<int16_t>(e.y);
-            g.id = static_cast<uint16_t>(e.id < game_data.item_count ? e.id : 0);
-            for (int i = 0; i < fen->object_count; i++) {
-                const object_instance& o = fen->objects[i];
-                if (o.x == e.x && o.y == e.y) {
-                    g.elevation = game_data.objects[o.id].elevation;
-                    break;
-                }
-            }
-        }
+    if (handle_tile_entries(fen, n, false, clear_ground_items, apply_ground_item)) {
+        fenclient_update_ground_item_models(fen);
     }
-    fenclient_update_ground_item_models(fen);
 }
 
 //   n / 4 x {[s16 dx] [s16 dy]}: each block is cleared of everything
@@ -966,10 +967,10 @@ bool fenclient_handle_view_packet(fenclient* fen, int opcode, int length)
         handle_updates(fen, length, decode_npc_update, apply_npc_record);
         return true;
     case OP_SRV_LOCS:
-        handle_locs(fen, length);
+        handle_tile_entries(fen, length, false, clear_objects, apply_loc);
         return true;
     case OP_SRV_BOUNDS:
-        handle_bounds(fen, length);
+        handle_tile_entries(fen, length, true, clear_wall_objects, apply_bound);
         return true;
     case OP_SRV_GROUND_ITEMS:
         handle_ground_items(fen, length);
