@@ -1,7 +1,6 @@
 // Item and number helpers the interface shares: counting carried items,
 // runes with the staffs that stand in for them, numbers and amounts as the
 // player chose to see them, the wilderness depth and an item slot's picture.
-#include <cstdarg>
 #include <cstdio>
 
 #include "fenclient.h"
@@ -11,15 +10,6 @@
 #include "utility.h"
 
 namespace {
-
-// Bounded formatting: what does not fit is cut.
-__attribute__((format(printf, 3, 4))) void cut(char* out, size_t size, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(out, size, format, args);
-    va_end(args);
-}
 
 constexpr int WILDERNESS_EAST = 2640;        // map x from which there is no wilderness
 constexpr int WILDERNESS_BORDER = 2203;      // map y of its southern edge
@@ -84,7 +74,7 @@ void fenclient_format_number(fenclient* fen, int value, char* text, int text_siz
     if (fen->options && fen->options->number_commas)
         format_number_commas(value, text, static_cast<size_t>(text_size));
     else
-        cut(text, static_cast<size_t>(text_size), "%d", value);
+        format_cut(text, static_cast<size_t>(text_size), "%d", value);
 }
 
 void fenclient_format_item_amount(fenclient* fen, int amount, char* text, int text_size)

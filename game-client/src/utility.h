@@ -135,6 +135,8 @@ int is_ip_address(const char* text);
 int32_t colour_code_to_rgb(const char* code, int rate);
 // A five-character colour code for a combat-level difference; 0 writes nothing.
 void get_level_difference_colour(int difference, char* out, size_t out_size);
+// printf into out, cutting what does not fit (out always ends in a NUL).
+void format_cut(char* out, size_t out_size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void format_number_commas(int value, char* out, size_t out_size);
 void format_amount_suffix(int amount, int colour, int low_threshold, int commas, char* out,
                           size_t out_size);

@@ -1,6 +1,7 @@
 // Texts built from numbers, colour codes, mu-law samples, URL encoding, the
 // certificate table and the fixed 256-colour palette.
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -184,6 +185,14 @@ void get_level_difference_colour(int difference, char* out, size_t out_size)
     if (code != nullptr) {
         std::snprintf(out, out_size, "%s", code);
     }
+}
+
+void format_cut(char* out, size_t out_size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(out, out_size, format, args);
+    va_end(args);
 }
 
 void format_number_commas(int value, char* out, size_t out_size)

@@ -2,7 +2,6 @@
 // the tab strip and the chat input with its local commands.
 #include "ui/chat.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -19,15 +18,6 @@
 #include "utility.h"
 
 namespace {
-
-// Bounded formatting: what does not fit is cut.
-__attribute__((format(printf, 3, 4))) void cut(char* out, size_t size, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(out, size, format, args);
-    va_end(args);
-}
 
 constexpr int CHAT_FONT = 1;
 constexpr int LABEL_FONT = 0;
@@ -92,31 +82,31 @@ void store_line(fenclient* fen, const char* text, int type)
     int history = -1;
     switch (type) {
     case 2:
-        cut(line, sizeof line, "@yel@%s", text);
+        format_cut(line, sizeof line, "@yel@%s", text);
         if (tab != MESSAGE_TAB_ALL && tab != MESSAGE_TAB_CHAT)
             flash(fen, MESSAGE_TAB_CHAT);
         history = fen->control_chat_history;
         break;
     case 3:
-        cut(line, sizeof line, "@whi@%s", text);
+        format_cut(line, sizeof line, "@whi@%s", text);
         if (tab != MESSAGE_TAB_ALL) {
             flash(fen, MESSAGE_TAB_ALL);
             fen->message_tab = MESSAGE_TAB_ALL;
         }
         break;
     case 4:
-        cut(line, sizeof line, "@whi@%s", text);
+        format_cut(line, sizeof line, "@whi@%s", text);
         if (tab != MESSAGE_TAB_ALL)
             flash(fen, MESSAGE_TAB_ALL);
         break;
     case 5:
-        cut(line, sizeof line, "%s", text);
+        format_cut(line, sizeof line, "%s", text);
         if (tab != MESSAGE_TAB_ALL && tab != MESSAGE_TAB_QUEST)
             flash(fen, MESSAGE_TAB_QUEST);
         history = fen->control_quest_history;
         break;
     case 6:
-        cut(line, sizeof line, "@cya@%s", text);
+        format_cut(line, sizeof line, "@cya@%s", text);
         if (tab != MESSAGE_TAB_ALL && tab != MESSAGE_TAB_PRIVATE) {
             flash(fen, MESSAGE_TAB_PRIVATE);
             fen->message_tab = MESSAGE_TAB_ALL;
@@ -124,14 +114,14 @@ void store_line(fenclient* fen, const char* text, int type)
         history = fen->control_private_history;
         break;
     default:
-        cut(line, sizeof line, "%s", text);
+        format_cut(line, sizeof line, "%s", text);
         break;
     }
     for (int i = FENCLIENT_RECENT_MESSAGES - 1; i > 0; --i) {
         std::memcpy(fen->recent_messages[i], fen->recent_messages[i - 1], sizeof fen->recent_messages[i]);
         fen->recent_message_timers[i] = fen->recent_message_timers[i - 1];
     }
-    cut(fen->recent_messages[0], sizeof fen->recent_messages[0], "%s", line);
+    format_cut(fen->recent_messages[0], sizeof fen->recent_messages[0], "%s", line);
     fen->recent_message_timers[0] = RECENT_MESSAGE_TICKS;
 
     panel* p = fen->panel_message_tabs;
@@ -148,7 +138,7 @@ void wrap_and_store(fenclient* fen, const char* text, int type)
 {
     const surface* s = fen->surface;
     char rest[FENCLIENT_RECENT_MESSAGE_SIZE * 2];
-    cut(rest, sizeof rest, "%s", text);
+    format_cut(rest, sizeof rest, "%s", text);
     for (int guard = 0; guard < FENCLIENT_RECENT_MESSAGE_SIZE; ++guard) {
         if (!s || s->width >= WIDE)
             break;
@@ -180,14 +170,14 @@ void wrap_and_store(fenclient* fen, const char* text, int type)
             break;                           // nothing to cut before
         const size_t end = has_blank ? blank : cut_at;
         char first[sizeof rest];
-        cut(first, sizeof first, "%.*s", static_cast<int>(end), rest);
+        format_cut(first, sizeof first, "%.*s", static_cast<int>(end), rest);
         store_line(fen, first, type);
         char lead[CODE_LENGTH + 1] = {};
         if (first[0] == '@' && std::strlen(first) >= CODE_LENGTH)
             std::memcpy(lead, first, CODE_LENGTH);
         char next[sizeof rest];
-        cut(next, sizeof next, "%s%s%s", lead, code, rest + (has_blank ? blank + 1 : cut_at));
-        cut(rest, sizeof rest, "%s", next);
+        format_cut(next, sizeof next, "%s%s%s", lead, code, rest + (has_blank ? blank + 1 : cut_at));
+        format_cut(rest, sizeof rest, "%s", next);
     }
     store_line(fen, rest, type);
 }
@@ -276,9 +266,9 @@ void handle_typed_line(fenclient* fen, const char* text)
     char line[CHARACTER_NAME_SIZE + CHAT_DECODED_SIZE + 4];
     if (me) {
         me->chat_timer = CHAT_TIMER_TICKS;
-        cut(me->chat_text, sizeof me->chat_text, "%s", decoded);
+        format_cut(me->chat_text, sizeof me->chat_text, "%s", decoded);
     }
-    cut(line, sizeof line, "%s: %s", me ? me->display_name : "", decoded);
+    format_cut(line, sizeof line, "%s: %s", me ? me->display_name : "", decoded);
     fenclient_show_message(fen, line, 2);
 }
 
@@ -314,7 +304,7 @@ void fenclient_show_server_message(fenclient* fen, const char* text)
         fenclient_show_message(fen, text, 4);
     } else if (strncasecmp(text, "@que@", CODE_LENGTH) == 0) {
         char line[FENCLIENT_RECENT_MESSAGE_SIZE + CODE_LENGTH];
-        cut(line, sizeof line, "@whi@%s", text);
+        format_cut(line, sizeof line, "@whi@%s", text);
         fenclient_show_message(fen, line, 5);
     } else if (strncasecmp(text, "@pri@", CODE_LENGTH) == 0) {
         fenclient_show_message(fen, text, 6);
@@ -354,7 +344,7 @@ void fenclient_handle_message_tabs_input(fenclient* fen)
         fen->mouse_button_down = 0;          // the list's scroll bar had it
     if (panel_is_clicked(p, fen->control_chat_input)) {
         char text[PANEL_TEXT_SIZE];
-        cut(text, sizeof text, "%s", panel_get_text(p, fen->control_chat_input));
+        format_cut(text, sizeof text, "%s", panel_get_text(p, fen->control_chat_input));
         panel_update_text(p, fen->control_chat_input, "");
         handle_typed_line(fen, text);
         if (!fen->logged_in)

@@ -2,7 +2,6 @@
 // the "Choose option" box and the frame's click.
 #include "ui/menu.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -20,15 +19,6 @@
 #include "world.h"
 
 namespace {
-
-// Bounded formatting: what does not fit is cut.
-__attribute__((format(printf, 3, 4))) void cut(char* out, size_t size, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(out, size, format, args);
-    va_end(args);
-}
 
 constexpr int MENU_FONT = 1;
 constexpr int LEVEL_TEXT_SIZE = 26;          // " @gr1@(level-99)" cut to 25 characters
@@ -56,7 +46,7 @@ constexpr int BOX_STRAY = 10;                // pixels the mouse may leave the b
 
 void copy_text(char (&out)[MENU_TEXT_SIZE], const char* text)
 {
-    cut(out, sizeof out, "%s", text ? text : "");
+    format_cut(out, sizeof out, "%s", text ? text : "");
 }
 
 const char* text_or_empty(const char* s)
@@ -80,7 +70,7 @@ bool item_selected(const fenclient* fen)
 // "Cast %s on" style actions with the selected spell's or item's name.
 void format_action(char (&out)[MENU_TEXT_SIZE], const char* format, const char* name)
 {
-    cut(out, sizeof out, format, text_or_empty(name));
+    format_cut(out, sizeof out, format, text_or_empty(name));
 }
 
 // Adds an entry from a prepared one: the prepared fields are copied, the
@@ -121,9 +111,9 @@ void add_player_items(fenclient* fen, int index, int wilderness_depth)
     char colour[8] = {};
     get_level_difference_colour(d, colour, sizeof colour);
     char level[LEVEL_TEXT_SIZE];
-    cut(level, sizeof level, " %s(level-%d)", colour, p->combat_level);
+    format_cut(level, sizeof level, " %s(level-%d)", colour, p->combat_level);
     menu_item base;
-    cut(base.target, sizeof base.target, "@whi@%s%s", p->display_name, level);
+    format_cut(base.target, sizeof base.target, "@whi@%s%s", p->display_name, level);
     base.x = p->world_x;
     base.y = p->world_y;
     base.index = narrow(p->server_index);
@@ -174,7 +164,7 @@ void add_npc_items(fenclient* fen, int index)
     const int id = npc->npc_type;
     const npc_definition& def = game_data.npcs[static_cast<size_t>(id)];
     menu_item base;
-    cut(base.target, sizeof base.target, "@yel@%s", text_or_empty(def.name));
+    format_cut(base.target, sizeof base.target, "@yel@%s", text_or_empty(def.name));
     base.x = npc->world_x;
     base.y = npc->world_y;
     base.index = narrow(npc->server_index);
@@ -188,7 +178,7 @@ void add_npc_items(fenclient* fen, int index)
         d = my_level - npc_level;
         char colour[8] = "@yel@";
         get_level_difference_colour(d, colour, sizeof colour);
-        cut(level, sizeof level, " %s(level-%d)", colour, npc_level);
+        format_cut(level, sizeof level, " %s(level-%d)", colour, npc_level);
     }
     if (fen->wiki_mode) {
         fenclient_add_wiki_lookup_item(fen, base.target, "npc", id);
@@ -213,7 +203,7 @@ void add_npc_items(fenclient* fen, int index)
     }
     if (def.attackable) {
         menu_item attack = base;
-        cut(attack.target, sizeof attack.target, "@yel@%s%s", text_or_empty(def.name), level);
+        format_cut(attack.target, sizeof attack.target, "@yel@%s%s", text_or_empty(def.name), level);
         if (add_from(fen, attack, d < 0 ? MENU_NPC_ATTACK_HIGHER : MENU_NPC_ATTACK, "Attack"))
             fen->attack_target = npc;
     }
@@ -239,7 +229,7 @@ void add_object_items(fenclient* fen, int index)
         return;
     const object_definition& def = game_data.objects[o.id];
     menu_item base;
-    cut(base.target, sizeof base.target, "@cya@%s", text_or_empty(def.name));
+    format_cut(base.target, sizeof base.target, "@cya@%s", text_or_empty(def.name));
     base.x = o.x;
     base.y = o.y;
     base.index = o.direction;
@@ -282,7 +272,7 @@ void add_wall_object_items(fenclient* fen, int index)
         return;
     const wall_object_definition& def = game_data.wall_objects[b.id];
     menu_item base;
-    cut(base.target, sizeof base.target, "@cya@%s", text_or_empty(def.name));
+    format_cut(base.target, sizeof base.target, "@cya@%s", text_or_empty(def.name));
     if (fen->wiki_mode) {
         // one lookup per picked face: the listed flag is not used here
         fenclient_add_wiki_lookup_item(fen, base.target, "wallobject", b.id);
@@ -332,7 +322,7 @@ void add_ground_item_once(fenclient* fen, int index)
 // The text of an entry as a row of the box: "action target".
 void row_text(const menu_item& m, char* out, size_t size)
 {
-    cut(out, size, "%s %s", m.action, m.target);
+    format_cut(out, size, "%s %s", m.action, m.target);
 }
 
 bool window_behind(const fenclient* fen)
@@ -536,7 +526,7 @@ void fenclient_add_ground_item_menu_items(fenclient* fen, int index)
     const int id = g.id;
     const char* name = id < game_data.item_count ? game_data.items[static_cast<size_t>(id)].name : "";
     menu_item base;
-    cut(base.target, sizeof base.target, "@lre@%s", text_or_empty(name));
+    format_cut(base.target, sizeof base.target, "@lre@%s", text_or_empty(name));
     base.x = g.x;
     base.y = g.y;
     base.index = narrow(id);
@@ -584,7 +574,7 @@ void fenclient_add_wiki_lookup_item(fenclient* fen, const char* target, const ch
     char encoded[WIKI_NAME_SIZE];
     url_encode(name, encoded, sizeof encoded);
     char page[MENU_TEXT_SIZE];
-    cut(page, sizeof page, "Special:Lookup?type=%s&id=%d&name=%s", kind, id, encoded);
+    format_cut(page, sizeof page, "Special:Lookup?type=%s&id=%d&name=%s", kind, id, encoded);
     fenclient_add_wiki_menu_item(fen, target, page);
 }
 
@@ -663,25 +653,25 @@ void fenclient_menu_hover_text(fenclient* fen, char* out, size_t size)
 
     char selection[2 * MENU_TEXT_SIZE + 8];
     if (n == 1)
-        cut(selection, sizeof selection, "Choose a target");
+        format_cut(selection, sizeof selection, "Choose a target");
     else
-        cut(selection, sizeof selection, "@whi@%s %s", first.action, first.target);
+        format_cut(selection, sizeof selection, "@whi@%s %s", first.action, first.target);
     if (k >= 0) {
         if (spell || item)
-            cut(out, size, "%s", selection);
+            format_cut(out, size, "%s", selection);
         else
-            cut(out, size, "%s: @whi@%s", first.action, fen->menu_items[order[k]].target);
+            format_cut(out, size, "%s: @whi@%s", first.action, fen->menu_items[order[k]].target);
     } else if (fen->wiki_mode) {
-        cut(out, size, "@cya@Choose a wiki lookup target");
+        format_cut(out, size, "@cya@Choose a wiki lookup target");
     } else if (spell || item) {
-        cut(out, size, "%s", selection);
+        format_cut(out, size, "%s", selection);
     }
     if (out[0] != '\0') {
         const size_t used = std::strlen(out);
         if (n == 2)
-            cut(out + used, size - used, "@whi@ / 1 more option");
+            format_cut(out + used, size - used, "@whi@ / 1 more option");
         else if (n > 2)
-            cut(out + used, size - used, "@whi@ / %d more options", n - 1);
+            format_cut(out + used, size - used, "@whi@ / %d more options", n - 1);
     }
 }
 

@@ -2,7 +2,6 @@
 // one, then the action's message, or what the client does by itself
 // (examine texts, the selected item, the camera, the wiki page).
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <spawn.h>
@@ -22,15 +21,6 @@
 extern char** environ;
 
 namespace {
-
-// Bounded formatting: what does not fit is cut.
-__attribute__((format(printf, 3, 4))) void cut(char* out, size_t size, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(out, size, format, args);
-    va_end(args);
-}
 
 constexpr int BROWSER_MAX_ARGS = 16;
 constexpr int WIKI_PAGE_SIZE = 128;           // the encoded page: 127 characters
@@ -103,7 +93,7 @@ void examine_item(fenclient* fen, int id)
         for (int i = 0; i < n; ++i) {
             if (fen->bank_items[i] == id && fen->bank_amounts[i] >= TOTAL_SHOWN_FROM) {
                 fenclient_format_number(fen, fen->bank_amounts[i], amount, sizeof amount);
-                cut(line, sizeof line, "Total %s in bank: %s", game_data_item_name(id), amount);
+                format_cut(line, sizeof line, "Total %s in bank: %s", game_data_item_name(id), amount);
                 fenclient_show_message(fen, line, 3);
                 break;
             }
@@ -112,7 +102,7 @@ void examine_item(fenclient* fen, int id)
     const int carried = fenclient_get_inventory_count(fen, id);
     if (carried >= TOTAL_SHOWN_FROM) {
         fenclient_format_number(fen, carried, amount, sizeof amount);
-        cut(line, sizeof line, "Total %s in inventory: %s", game_data_item_name(id), amount);
+        format_cut(line, sizeof line, "Total %s in inventory: %s", game_data_item_name(id), amount);
         fenclient_show_message(fen, line, 3);
     }
 }
@@ -152,10 +142,10 @@ void fill_placeholder(const char* text, const char* value, char* out, size_t siz
 {
     const char* mark = std::strstr(text, "%s");
     if (!mark) {
-        cut(out, size, "%s", text);
+        format_cut(out, size, "%s", text);
         return;
     }
-    cut(out, size, "%.*s%s%s", static_cast<int>(mark - text), text, value, mark + 2);
+    format_cut(out, size, "%.*s%s%s", static_cast<int>(mark - text), text, value, mark + 2);
 }
 
 } // namespace
@@ -183,15 +173,15 @@ int fenclient_browser_arguments(const char* command, const char* url, char (*arg
         }
         word[n] = '\0';
         if (std::strcmp(word, "%s") == 0) {
-            cut(args[count], 256, "%s", url);
+            format_cut(args[count], 256, "%s", url);
             placed = true;
         } else {
-            cut(args[count], 256, "%s", word);
+            format_cut(args[count], 256, "%s", word);
         }
         ++count;
     }
     if (!placed && count > 0 && count < max_args)
-        cut(args[count++], 256, "%s", url);
+        format_cut(args[count++], 256, "%s", url);
     return count;
 }
 
@@ -204,7 +194,7 @@ void fenclient_open_wiki_page(fenclient* fen, const char* page)
     const char* p = or_empty(page);
     char encoded[WIKI_PAGE_SIZE];
     if (std::strncmp(p, "Special:", 8) == 0)
-        cut(encoded, sizeof encoded, "%s", p);
+        format_cut(encoded, sizeof encoded, "%s", p);
     else
         url_encode(p, encoded, sizeof encoded);
     char url[WIKI_URL_SIZE];
@@ -323,7 +313,7 @@ void fenclient_menu_item_click(fenclient* fen, int index)
     case MENU_INVENTORY_USE:
         if (idx >= 0 && idx < FENCLIENT_MAX_INVENTORY) {
             fen->selected_item = idx;
-            cut(fen->selected_item_name, sizeof fen->selected_item_name, "%s",
+            format_cut(fen->selected_item_name, sizeof fen->selected_item_name, "%s",
                           game_data_item_name(fen->inventory_items[idx]));
         }
         fen->ui_tab = 0;
@@ -334,7 +324,7 @@ void fenclient_menu_item_click(fenclient* fen, int index)
         fen->ui_tab = 0;
         char line[96];
         const int id = idx >= 0 && idx < FENCLIENT_MAX_INVENTORY ? fen->inventory_items[idx] : -1;
-        cut(line, sizeof line, "Dropping %s", game_data_item_name(id));
+        format_cut(line, sizeof line, "Dropping %s", game_data_item_name(id));
         fenclient_show_message(fen, line, 4);
         break;
     }
