@@ -51,9 +51,10 @@ int next_byte(byte_cursor* c)
     return b;
 }
 
-// A run-coded ".hei" section: b < 128 one entry b (and the new last value),
-// 128 nothing, b > 128 the last value b - 128 times.
-void read_hei_section(byte_cursor* c, uint8_t* out)
+// A run-coded section: b < 128 one entry b (and the new last value), 128
+// nothing, b > 128 b - 128 entries of the last value when `repeat` (".hei"
+// heights and colours, ".dat" overlays), else of 0 (roofs, directions).
+void read_run_section(byte_cursor* c, bool repeat, uint8_t* out)
 {
     int last = 0;
     int i = 0;
@@ -66,8 +67,9 @@ void read_hei_section(byte_cursor* c, uint8_t* out)
             out[i++] = static_cast<uint8_t>(b);
             last = b;
         } else if (b > 128) {
+            auto fill = static_cast<uint8_t>(repeat ? last : 0);
             for (int k = 0; k < b - 128 && i < REGION_SECTOR_TILES; k++) {
-                out[i++] = static_cast<uint8_t>(last);
+                out[i++] = fill;
             }
         }
     }
@@ -147,29 +149,6 @@ void read_dat_second_diagonals(byte_cursor* c, dat_code code, uint16_t* out)
     }
 }
 
-// Roofs, overlays and directions: b < 128 one entry, 128 nothing, b > 128
-// b - 128 entries of 0, or of the last literal when `repeat` (overlays).
-void read_dat_tail_section(byte_cursor* c, bool repeat, uint8_t* out)
-{
-    int last = 0;
-    int i = 0;
-    while (i < REGION_SECTOR_TILES && !c->failed) {
-        int b = next_byte(c);
-        if (c->failed) {
-            break;
-        }
-        if (b < 128) {
-            out[i++] = static_cast<uint8_t>(b);
-            last = b;
-        } else if (b > 128) {
-            auto fill = static_cast<uint8_t>(repeat ? last : 0);
-            for (int k = 0; k < b - 128 && i < REGION_SECTOR_TILES; k++) {
-                out[i++] = fill;
-            }
-        }
-    }
-}
-
 int overlay_at(const world* w, int x, int y)
 {
     return w->tile_overlays[world_slot_of(x, y)][world_slot_index(x, y)];
@@ -214,8 +193,8 @@ int world_decode_hei(world* w, int slot, const uint8_t* data, size_t length)
     byte_cursor c = cursor_on(data, length);
     std::memset(w->terrain_heights[slot], 0, REGION_SECTOR_TILES);
     std::memset(w->terrain_colours[slot], 0, REGION_SECTOR_TILES);
-    read_hei_section(&c, w->terrain_heights[slot]);
-    read_hei_section(&c, w->terrain_colours[slot]);
+    read_run_section(&c, true, w->terrain_heights[slot]);
+    read_run_section(&c, true, w->terrain_colours[slot]);
     if (c.failed) {
         return -1;
     }
@@ -232,9 +211,9 @@ int world_decode_dat(world* w, int slot, const uint8_t* data, size_t length)
     read_dat_section(&c, code, w->walls_x[slot]);
     read_dat_section(&c, code, w->tile_diagonals[slot]);
     read_dat_second_diagonals(&c, code, w->tile_diagonals[slot]);
-    read_dat_tail_section(&c, false, w->tile_roofs[slot]);
-    read_dat_tail_section(&c, true, w->tile_overlays[slot]);
-    read_dat_tail_section(&c, false, w->tile_directions[slot]);
+    read_run_section(&c, false, w->tile_roofs[slot]);
+    read_run_section(&c, true, w->tile_overlays[slot]);
+    read_run_section(&c, false, w->tile_directions[slot]);
     return c.failed ? -1 : 0;
 }
 
