@@ -667,14 +667,13 @@ void remove_ground_item(fenclient* fen, int i)
 }
 
 // Removes every entry of one table (objects, wall objects or ground items)
-// that stands on the 8 x 8 block (bx, by); count is the table's count, which
-// remove lowers.
-template <typename Instance>
-void clear_block(fenclient* fen, const Instance* table, const int& count, void (*remove)(fenclient*, int), int bx,
-                 int by)
+// that match takes; count is the table's count, which remove lowers.
+template <typename Instance, typename Match>
+void remove_where(fenclient* fen, const Instance* table, const int& count, void (*remove)(fenclient*, int),
+                  Match match)
 {
     for (int i = 0; i < count;) {
-        if (same_block(table[i].x, table[i].y, bx, by)) {
+        if (match(table[i])) {
             remove(fen, i);
         } else {
             i++;
@@ -682,19 +681,23 @@ void clear_block(fenclient* fen, const Instance* table, const int& count, void (
     }
 }
 
+// Each table cleared of the 8 x 8 block (bx, by).
 void clear_objects(fenclient* fen, int bx, int by)
 {
-    clear_block(fen, fen->objects, fen->object_count, remove_object, bx, by);
+    remove_where(fen, fen->objects, fen->object_count, remove_object,
+                 [&](const object_instance& o) { return same_block(o.x, o.y, bx, by); });
 }
 
 void clear_wall_objects(fenclient* fen, int bx, int by)
 {
-    clear_block(fen, fen->wall_objects, fen->wall_object_count, remove_wall_object, bx, by);
+    remove_where(fen, fen->wall_objects, fen->wall_object_count, remove_wall_object,
+                 [&](const wall_object_instance& w) { return same_block(w.x, w.y, bx, by); });
 }
 
 void clear_ground_items(fenclient* fen, int bx, int by)
 {
-    clear_block(fen, fen->ground_items, fen->ground_item_count, remove_ground_item, bx, by);
+    remove_where(fen, fen->ground_items, fen->ground_item_count, remove_ground_item,
+                 [&](const ground_item_instance& g) { return same_block(g.x, g.y, bx, by); });
 }
 
 // A new object on (x, y): its model is a copy of the definition's loaded
@@ -765,13 +768,8 @@ bool handle_tile_entries(fenclient* fen, int n, bool walls, tile_clear clear, ti
 // An object entry replaces what stood on its tile.
 bool apply_loc(fenclient* fen, const tile_entry& e)
 {
-    for (int i = 0; i < fen->object_count;) {
-        if (fen->objects[i].x == e.x && fen->objects[i].y == e.y) {
-            remove_object(fen, i);
-        } else {
-            i++;
-        }
-    }
+    remove_where(fen, fen->objects, fen->object_count, remove_object,
+                 [&](const object_instance& o) { return o.x == e.x && o.y == e.y; });
     if (e.id == LOC_REMOVED) {
         return true;
     }
@@ -789,14 +787,8 @@ bool apply_loc(fenclient* fen, const tile_entry& e)
 // A wall object entry replaces what stood on its tile edge.
 bool apply_bound(fenclient* fen, const tile_entry& e)
 {
-    for (int i = 0; i < fen->wall_object_count;) {
-        const wall_object_instance& w = fen->wall_objects[i];
-        if (w.x == e.x && w.y == e.y && w.direction == e.direction) {
-            remove_wall_object(fen, i);
-        } else {
-            i++;
-        }
-    }
+    remove_where(fen, fen->wall_objects, fen->wall_object_count, remove_wall_object,
+                 [&](const wall_object_instance& w) { return w.x == e.x && w.y == e.y && w.direction == e.direction; });
     if (e.id == BOUND_REMOVED) {
         return true;
     }
