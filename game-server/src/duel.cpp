@@ -60,24 +60,24 @@ void drop_duel(player* p)
     p->duel_count = 0;
 }
 
-// Both windows close, first then second, with nothing left of the duel.
-void close_both(player* first, player* second)
+const inv_slot* duel_stakes_of(const player* p)
 {
-    drop_duel(first);
-    drop_duel(second);
-    player_close_windows(first);
-    player_close_windows(second);
+    return p->duel_stakes;
 }
 
-// A duel window whose partner no longer duels with p closes instead of
-// waiting for nobody.
-void close_lone_window(player* p)
-{
-    if (p->duel_open) {
-        drop_duel(p);
-        player_close_windows(p);
-    }
-}
+// The duel's stakes as the shared offer steps see them: a closing side
+// also loses its duel target.
+constexpr offer_kind DUEL_OFFER = {
+    .open = &player::duel_open,
+    .state = &player::duel_state,
+    .count = &player::duel_count,
+    .list = duel_stakes_of,
+    .send_accepted = player_send_duel_accepted,
+    .send_partner_accepted = player_send_duel_partner_accepted,
+    .drop = drop_duel,
+    .gone_own = "You no longer have everything you staked",
+    .gone_other = "Other player no longer has everything staked",
+};
 
 // Whether the fighter can take off everything it wears: a no-weapons duel
 // must not start with a weapon still in hand.
@@ -93,45 +93,6 @@ bool can_unwear_all(const player* f)
         }
     }
     return true;
-}
-
-// Stakes that are no longer in their owner's inventory end the duel: the
-// winner would be paid what is not there.
-bool stakes_still_held(player* p, player* partner)
-{
-    player* stale = nullptr;
-    if (!trade_list_held(p, p->duel_stakes, p->duel_count)) {
-        stale = p;
-    } else if (!trade_list_held(partner, partner->duel_stakes, partner->duel_count)) {
-        stale = partner;
-    }
-    if (stale == nullptr) {
-        return true;
-    }
-    player* other = stale == p ? partner : p;
-    player_send_message(stale, "You no longer have everything you staked");
-    player_send_message(other, "Other player no longer has everything staked");
-    close_both(stale, other);
-    return false;
-}
-
-// A change of stakes clears the first-screen accepts; each side whose flag
-// changed is told, and so is the other side. -1 when both had accepted.
-int clear_accepts(player* p, player* partner)
-{
-    if (p->duel_state != TRADE_STATE_OPEN && partner->duel_state != TRADE_STATE_OPEN) {
-        return -1;
-    }
-    if (p->duel_state != TRADE_STATE_OPEN) {
-        p->duel_state = TRADE_STATE_OPEN;
-        player_send_duel_accepted(p);
-        player_send_duel_partner_accepted(partner);
-    } else if (partner->duel_state != TRADE_STATE_OPEN) {
-        partner->duel_state = TRADE_STATE_OPEN;
-        player_send_duel_accepted(partner);
-        player_send_duel_partner_accepted(p);
-    }
-    return 0;
 }
 
 // One fighter's start: its window closes, the rules take effect and it
@@ -227,10 +188,10 @@ int duel_clear_stakes(player* p)
 {
     player* partner = duel_partner(p);
     if (partner == nullptr) {
-        close_lone_window(p);
+        trade_close_lone(DUEL_OFFER, p);
         return -1;
     }
-    if (clear_accepts(p, partner) != 0) {
+    if (trade_clear_accepts(DUEL_OFFER, p, partner) != 0) {
         return -1;
     }
     p->duel_count = 0;
@@ -242,13 +203,13 @@ void duel_offer(player* p, int item_id, int32_t amount)
     player* partner = duel_partner(p);
     const item_config* item = item_of(item_id);
     if (partner == nullptr) {
-        close_lone_window(p);
+        trade_close_lone(DUEL_OFFER, p);
         return;
     }
     if (item == nullptr || (g_server.untradables && item->untradable)) {
         return;
     }
-    if (clear_accepts(p, partner) != 0) {
+    if (trade_clear_accepts(DUEL_OFFER, p, partner) != 0) {
         return;
     }
     if (trade_list_add(p, p->duel_stakes, &p->duel_count, MAX_DUEL_SIZE, item, amount) == 0) {
@@ -269,8 +230,7 @@ void duel_set_options(player* p, uint8_t no_retreat, uint8_t no_magic, uint8_t n
     }
     player* partner = duel_partner(p);
     if (partner == nullptr) {
-        drop_duel(p);
-        player_close_windows(p);
+        trade_close_lone(DUEL_OFFER, p);
         return;
     }
     if (p->duel_state != TRADE_STATE_OPEN && partner->duel_state != TRADE_STATE_OPEN) {
@@ -296,13 +256,13 @@ void duel_accept(player* p)
 {
     player* partner = duel_partner(p);
     if (partner == nullptr) {
-        close_lone_window(p);
+        trade_close_lone(DUEL_OFFER, p);
         return;
     }
     if (p->duel_state != TRADE_STATE_OPEN) {
         return;
     }
-    if (!stakes_still_held(p, partner)) {
+    if (!trade_offers_held(DUEL_OFFER, p, partner)) {
         return;
     }
     p->duel_state = TRADE_STATE_ACCEPTED;
@@ -319,7 +279,7 @@ void duel_confirm(player* p)
 {
     player* partner = duel_partner(p);
     if (partner == nullptr) {
-        close_lone_window(p);
+        trade_close_lone(DUEL_OFFER, p);
         return;
     }
     if (p->duel_state != TRADE_STATE_ACCEPTED || partner->duel_state == TRADE_STATE_OPEN) {
@@ -329,13 +289,13 @@ void duel_confirm(player* p)
     if (partner->duel_state != TRADE_STATE_CONFIRMED) {
         return;
     }
-    if (!stakes_still_held(p, partner)) {
+    if (!trade_offers_held(DUEL_OFFER, p, partner)) {
         return;
     }
     if (p->duel_no_weapons && (!can_unwear_all(p) || !can_unwear_all(partner))) {
         player_send_message(p, WORN_STAYS);
         player_send_message(partner, WORN_STAYS);
-        close_both(p, partner);
+        trade_close_both(DUEL_OFFER, p, partner);
         return;
     }
     start_fight(p, partner);

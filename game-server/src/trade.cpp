@@ -19,6 +19,24 @@ const item_config* item_of(int id)
     return server_item_config(&g_server, id);
 }
 
+const inv_slot* trade_items_of(const player* p)
+{
+    return p->trade_items;
+}
+
+// The trade as the shared offer steps see it.
+constexpr offer_kind TRADE_OFFER = {
+    .open = &player::trade_open,
+    .state = &player::trade_state,
+    .count = &player::trade_count,
+    .list = trade_items_of,
+    .send_accepted = player_send_trade_accepted,
+    .send_partner_accepted = player_send_trade_partner_accepted,
+    .drop = nullptr,
+    .gone_own = "You no longer have everything you offered",
+    .gone_other = "Other player no longer has everything offered",
+};
+
 // Whether the untradables setting keeps the item out of offers.
 bool refused_item(const item_config* item)
 {
@@ -118,63 +136,6 @@ bool exchange_fits(const player* p, const player* partner)
     return true;
 }
 
-// Both windows close, first then second.
-void close_both(player* first, player* second)
-{
-    player_close_windows(first);
-    player_close_windows(second);
-}
-
-// A trade window whose partner no longer trades with p (gone, or in a window
-// of its own with someone else) closes instead of waiting for nobody.
-void close_lone_window(player* p)
-{
-    if (p->trade_open) {
-        player_close_windows(p);
-    }
-}
-
-// An offer that is no longer in its owner's inventory (an item eaten, used or
-// taken by a script while the window was open) ends the trade: exchanging it
-// would give the partner items that are not there.
-bool offers_still_held(player* p, player* partner)
-{
-    player* stale = nullptr;
-    if (!trade_list_held(p, p->trade_items, p->trade_count)) {
-        stale = p;
-    } else if (!trade_list_held(partner, partner->trade_items, partner->trade_count)) {
-        stale = partner;
-    }
-    if (stale == nullptr) {
-        return true;
-    }
-    player* other = stale == p ? partner : p;
-    player_send_message(stale, "You no longer have everything you offered");
-    player_send_message(other, "Other player no longer has everything offered");
-    close_both(stale, other);
-    return false;
-}
-
-// A change of offer clears the first-screen accepts: the side that had
-// accepted is told, and so is its partner. -1 when both had accepted: the
-// offers are frozen then.
-int clear_accepts(player* p, player* partner)
-{
-    if (p->trade_state != TRADE_STATE_OPEN && partner->trade_state != TRADE_STATE_OPEN) {
-        return -1;
-    }
-    if (p->trade_state != TRADE_STATE_OPEN) {
-        p->trade_state = TRADE_STATE_OPEN;
-        player_send_trade_accepted(p);
-        player_send_trade_partner_accepted(partner);
-    } else if (partner->trade_state != TRADE_STATE_OPEN) {
-        partner->trade_state = TRADE_STATE_OPEN;
-        player_send_trade_accepted(partner);
-        player_send_trade_partner_accepted(p);
-    }
-    return 0;
-}
-
 // The items move: both offers leave their owners, then each goes to the
 // other side in offer order. Room and holdings were checked just before, so
 // every removal takes the whole entry; what is added is what was removed.
@@ -259,10 +220,10 @@ int trade_clear_offer(player* p)
 {
     player* partner = trade_partner(p);
     if (partner == nullptr) {
-        close_lone_window(p);
+        trade_close_lone(TRADE_OFFER, p);
         return -1;
     }
-    if (clear_accepts(p, partner) != 0) {
+    if (trade_clear_accepts(TRADE_OFFER, p, partner) != 0) {
         return -1;
     }
     p->trade_count = 0;
@@ -274,13 +235,13 @@ void trade_offer(player* p, int item_id, int32_t amount)
     player* partner = trade_partner(p);
     const item_config* item = item_of(item_id);
     if (partner == nullptr) {
-        close_lone_window(p);
+        trade_close_lone(TRADE_OFFER, p);
         return;
     }
     if (item == nullptr || refused_item(item)) {
         return;
     }
-    if (clear_accepts(p, partner) != 0) {
+    if (trade_clear_accepts(TRADE_OFFER, p, partner) != 0) {
         return;
     }
     trade_list_add(p, p->trade_items, &p->trade_count, MAX_TRADE_SIZE, item, amount);
@@ -290,13 +251,13 @@ void trade_accept(player* p)
 {
     player* partner = trade_partner(p);
     if (partner == nullptr) {
-        close_lone_window(p);
+        trade_close_lone(TRADE_OFFER, p);
         return;
     }
     if (p->trade_state != TRADE_STATE_OPEN) {
         return;
     }
-    if (!offers_still_held(p, partner)) {
+    if (!trade_offers_held(TRADE_OFFER, p, partner)) {
         return;
     }
     p->trade_state = TRADE_STATE_ACCEPTED;
@@ -317,7 +278,7 @@ void trade_confirm(player* p)
 {
     player* partner = trade_partner(p);
     if (partner == nullptr) {
-        close_lone_window(p);
+        trade_close_lone(TRADE_OFFER, p);
         return;
     }
     if (p->trade_state != TRADE_STATE_ACCEPTED || partner->trade_state == TRADE_STATE_OPEN) {
@@ -327,7 +288,7 @@ void trade_confirm(player* p)
     if (partner->trade_state != TRADE_STATE_CONFIRMED) {
         return;
     }
-    if (!offers_still_held(p, partner)) {
+    if (!trade_offers_held(TRADE_OFFER, p, partner)) {
         return;
     }
     player* lacking = nullptr;
@@ -340,11 +301,11 @@ void trade_confirm(player* p)
         player* other = lacking == p ? partner : p;
         player_send_message(lacking, "You don't have enough inventory space to receive the objects");
         player_send_message(other, "Other player doesn't have enough inventory space to receive the objects");
-        close_both(lacking, other);
+        trade_close_both(TRADE_OFFER, lacking, other);
         return;
     }
     exchange(p, partner);
-    close_both(p, partner);
+    trade_close_both(TRADE_OFFER, p, partner);
     player_send_message(p, "Trade completed successfully");
     player_send_message(partner, "Trade completed successfully");
 }
@@ -436,4 +397,60 @@ bool trade_list_held(const player* p, const inv_slot* list, int count)
         }
     }
     return true;
+}
+
+void trade_close_both(const offer_kind& kind, player* first, player* second)
+{
+    for (player* side : {first, second}) {
+        if (kind.drop != nullptr) {
+            kind.drop(side);
+        }
+    }
+    player_close_windows(first);
+    player_close_windows(second);
+}
+
+void trade_close_lone(const offer_kind& kind, player* p)
+{
+    if (p->*kind.open) {
+        if (kind.drop != nullptr) {
+            kind.drop(p);
+        }
+        player_close_windows(p);
+    }
+}
+
+bool trade_offers_held(const offer_kind& kind, player* p, player* partner)
+{
+    player* stale = nullptr;
+    if (!trade_list_held(p, kind.list(p), p->*kind.count)) {
+        stale = p;
+    } else if (!trade_list_held(partner, kind.list(partner), partner->*kind.count)) {
+        stale = partner;
+    }
+    if (stale == nullptr) {
+        return true;
+    }
+    player* other = stale == p ? partner : p;
+    player_send_message(stale, kind.gone_own);
+    player_send_message(other, kind.gone_other);
+    trade_close_both(kind, stale, other);
+    return false;
+}
+
+int trade_clear_accepts(const offer_kind& kind, player* p, player* partner)
+{
+    if (p->*kind.state != TRADE_STATE_OPEN && partner->*kind.state != TRADE_STATE_OPEN) {
+        return -1;
+    }
+    if (p->*kind.state != TRADE_STATE_OPEN) {
+        p->*kind.state = TRADE_STATE_OPEN;
+        kind.send_accepted(p);
+        kind.send_partner_accepted(partner);
+    } else if (partner->*kind.state != TRADE_STATE_OPEN) {
+        partner->*kind.state = TRADE_STATE_OPEN;
+        kind.send_accepted(partner);
+        kind.send_partner_accepted(p);
+    }
+    return 0;
 }

@@ -62,7 +62,41 @@ void trade_decline(player* p);
 // call with no trade open.
 void trade_cancel(player* p);
 
-// --- offer lists, shared with the duel's stakes ---
+// --- two-sided offers and their lists, shared with the duel's stakes ---
+
+// What a trade and a duel name differently in the same steps of their
+// screens: the side's window flag, accept state, list and count, the accept
+// messages, what a closing side loses besides its window (none for a trade)
+// and the lines told when an offer is no longer held.
+struct offer_kind {
+    uint8_t player::*open = nullptr;
+    uint8_t player::*state = nullptr;
+    uint8_t player::*count = nullptr;
+    const inv_slot* (*list)(const player* p) = nullptr;
+    int (*send_accepted)(player* p) = nullptr;
+    int (*send_partner_accepted)(player* p) = nullptr;
+    void (*drop)(player* p) = nullptr;
+    const char* gone_own = "";           // told the side whose offer is gone
+    const char* gone_other = "";         // told its partner
+};
+
+// Both windows close, first then second, each side losing what `drop` takes.
+void trade_close_both(const offer_kind& kind, player* first, player* second);
+
+// A window whose partner no longer shares it closes instead of waiting for
+// nobody.
+void trade_close_lone(const offer_kind& kind, player* p);
+
+// Whether both sides still hold all they put up. An offer no longer in its
+// owner's inventory (eaten, used or taken by a script while the window was
+// open) ends the screens for both, each told, p's offer tested first:
+// going on would hand over items that are not there.
+bool trade_offers_held(const offer_kind& kind, player* p, player* partner);
+
+// A change of offer clears the first-screen accepts: the side that had
+// accepted is told, and so is its partner. -1 when both had accepted: the
+// offers are frozen then.
+int trade_clear_accepts(const offer_kind& kind, player* p, player* partner);
 
 // Adds `amount` of the item to the list of `count` entries (at most max), as
 // the rules of an offer say: a stackable item is one entry whose amount grows
