@@ -16,12 +16,6 @@
 
 namespace {
 
-constexpr int TAB_WIDTH = 196;
-constexpr int BAR_Y = 36;
-constexpr int BAR_HEIGHT = 24;
-constexpr int BOX_Y = 60;
-constexpr int BOX_HEIGHT = 158;
-constexpr int TAB_BOTTOM = 240;
 constexpr int PANEL_DEPTH = 182;        // rows below the bar's top that belong to the tab
 constexpr int LIST_CAPACITY = 500;
 constexpr int RUNE_STEP = 44;
@@ -179,16 +173,16 @@ void click_prayer(fenclient* fen, int p)
 void handle_mouse(fenclient* fen, int x, int hovered)
 {
     const int rx = fen->mouse_x - x;
-    const int ry = fen->mouse_y - BAR_Y;
+    const int ry = fen->mouse_y - UI_TAB_STRIP_Y;
     if (ry < 0 || ry >= PANEL_DEPTH)
         return;
-    if (!fen->options->scroll_drag_outside && (rx < 0 || rx > TAB_WIDTH - 1))
+    if (!fen->options->scroll_drag_outside && (rx < 0 || rx > UI_TAB_PANEL_WIDTH - 1))
         return;
     panel_handle_mouse(fen->panel_magic, fen->mouse_x, fen->mouse_y, fen->mouse_button_down,
                        fen->mouse_button_held, fen->mouse_scroll);
     if (fen->last_mouse_click != 1)
         return;
-    if (ry <= BAR_HEIGHT) {
+    if (ry <= UI_TAB_STRIP_HEIGHT) {
         const int page = rx < 98 ? 0 : rx > 98 ? 1 : fen->magic_tab;
         if (page != fen->magic_tab) {
             fen->magic_tab = page;
@@ -217,13 +211,13 @@ void fenclient_draw_magic_tab(fenclient* fen, int handle_input)
     fen->ui_tab_min_x = x;
     fen->ui_tab_max_x = s->width;
     fen->ui_tab_min_y = 0;
-    fen->ui_tab_max_y = TAB_BOTTOM;
+    fen->ui_tab_max_y = UI_TAB_PANEL_BOTTOM;
 
     const int list = fen->control_magic_list;
-    const int b = BAR_Y + p->control_height[static_cast<size_t>(list)];
-    surface_draw_box_alpha(s, x, BOX_Y, TAB_WIDTH, BOX_HEIGHT, 0xDCDCDC, 128);
-    surface_draw_line_horizontal(s, x, b + 23, TAB_WIDTH, BLACK);
-    surface_draw_tabs(s, x, BAR_Y, TAB_WIDTH, BAR_HEIGHT, PAGES, 2, fen->magic_tab);
+    const int b = UI_TAB_STRIP_Y + p->control_height[static_cast<size_t>(list)];
+    surface_draw_box_alpha(s, x, UI_TAB_BOX_Y, UI_TAB_PANEL_WIDTH, UI_TAB_BOX_HEIGHT, 0xDCDCDC, 128);
+    surface_draw_line_horizontal(s, x, b + 23, UI_TAB_PANEL_WIDTH, BLACK);
+    surface_draw_tabs(s, x, UI_TAB_STRIP_Y, UI_TAB_PANEL_WIDTH, UI_TAB_STRIP_HEIGHT, PAGES, 2, fen->magic_tab);
 
     if (fen->magic_tab == 0)
         fill_magic_list(fen);

@@ -18,12 +18,6 @@
 
 namespace {
 
-constexpr int TAB_WIDTH = 196;
-constexpr int BAR_Y = 36;
-constexpr int BAR_HEIGHT = 24;
-constexpr int BOX_Y = 60;
-constexpr int BOX_HEIGHT = 158;
-constexpr int TAB_BOTTOM = 240;
 constexpr int LIST_BOTTOM = 202;
 constexpr int PANEL_DEPTH = 181;       // dy of the tab's last row below the bar's top
 constexpr int REMOVE_COLUMN = 126;     // pen x of "Remove" from the tab's left edge
@@ -133,8 +127,8 @@ void draw_status_line(fenclient* fen, int x0, int hovered)
 void handle_tab_mouse(fenclient* fen, int x0, int hovered)
 {
     const int dx = fen->mouse_x - x0;
-    const int dy = fen->mouse_y - BAR_Y;
-    if (!fen->options->scroll_drag_outside && (dx < 0 || dx > TAB_WIDTH - 1))
+    const int dy = fen->mouse_y - UI_TAB_STRIP_Y;
+    if (!fen->options->scroll_drag_outside && (dx < 0 || dx > UI_TAB_PANEL_WIDTH - 1))
         return;
     if (dy < 0 || dy > PANEL_DEPTH)
         return;
@@ -142,7 +136,7 @@ void handle_tab_mouse(fenclient* fen, int x0, int hovered)
                        fen->mouse_button_held, fen->mouse_scroll);
     if (fen->last_mouse_click != 1)
         return;
-    if (dy <= BAR_HEIGHT) {
+    if (dy <= UI_TAB_STRIP_HEIGHT) {
         const int page = dx <= 97 ? 0 : dx >= 99 ? 1 : fen->social_tab;
         if (page != fen->social_tab) {
             fen->social_tab = page;
@@ -160,7 +154,7 @@ void handle_tab_mouse(fenclient* fen, int x0, int hovered)
     } else if (hovered >= 0 && fen->social_tab == 1 && dx >= 117 && dx <= 175) {
         fenclient_remove_ignore(fen, fen->ignore_list[hovered]);
     }
-    if (dy > LIST_BOTTOM - BAR_Y) {
+    if (dy > LIST_BOTTOM - UI_TAB_STRIP_Y) {
         clear_short_text(fen);
         set_input(fen, fen->social_tab == 0 ? SOCIAL_INPUT_ADD_FRIEND : SOCIAL_INPUT_ADD_IGNORE);
     }
@@ -293,17 +287,17 @@ void fenclient_draw_social_tab(fenclient* fen, int handle_input)
     fen->ui_tab_min_x = x0;
     fen->ui_tab_max_x = s->width;
     fen->ui_tab_min_y = 0;
-    fen->ui_tab_max_y = TAB_BOTTOM;
+    fen->ui_tab_max_y = UI_TAB_PANEL_BOTTOM;
 
-    surface_draw_box_alpha(s, x0, BOX_Y, TAB_WIDTH, BOX_HEIGHT, 0xDCDCDC, 128);
-    surface_draw_line_horizontal(s, x0, LIST_BOTTOM, TAB_WIDTH, 0);
-    surface_draw_tabs(s, x0, BAR_Y, TAB_WIDTH, BAR_HEIGHT, PAGES, 2, fen->social_tab);
+    surface_draw_box_alpha(s, x0, UI_TAB_BOX_Y, UI_TAB_PANEL_WIDTH, UI_TAB_BOX_HEIGHT, 0xDCDCDC, 128);
+    surface_draw_line_horizontal(s, x0, LIST_BOTTOM, UI_TAB_PANEL_WIDTH, 0);
+    surface_draw_tabs(s, x0, UI_TAB_STRIP_Y, UI_TAB_PANEL_WIDTH, UI_TAB_STRIP_HEIGHT, PAGES, 2, fen->social_tab);
     fill_list(fen, x0);
     panel_draw(fen->panel_social);
 
     const int hovered = hovered_entry(fen);
     draw_status_line(fen, x0, hovered);
-    const bool on_add = fen->mouse_x > x0 && fen->mouse_x < x0 + TAB_WIDTH && fen->mouse_y > LIST_BOTTOM &&
+    const bool on_add = fen->mouse_x > x0 && fen->mouse_x < x0 + UI_TAB_PANEL_WIDTH && fen->mouse_y > LIST_BOTTOM &&
                         fen->mouse_y < 218;
     surface_draw_string_centref(s, x0 + 98, 215, 1, on_add ? YELLOW : WHITE,
                                 fen->social_tab == 0 ? "%s here to add a friend" : "%s here to add a name",

@@ -56,10 +56,6 @@ constexpr const char* QUEST_TITLES[STATS_QUESTS] = {
 // The names live here for the program's life: nothing to allocate or free.
 char quest_name_storage[STATS_QUESTS][STATS_QUEST_NAME_SIZE] = {};
 
-constexpr int TAB_WIDTH = 196;
-constexpr int BAR_Y = 36;
-constexpr int BAR_HEIGHT = 24;
-constexpr int BOX_Y = 60;
 constexpr int WHITE = 0xFFFFFF;
 constexpr int YELLOW = 0xFFFF00;
 constexpr int RED = 0xFF0000;
@@ -236,7 +232,7 @@ void draw_skills_page(fenclient* fen, const stats_layout& l, int hovered, int in
     } else {
         line = q + (l.fatigue ? 3 : 1);
     }
-    surface_draw_line_horizontal(s, l.x, line, TAB_WIDTH, 0);
+    surface_draw_line_horizontal(s, l.x, line, UI_TAB_PANEL_WIDTH, 0);
     draw_lower_lines(fen, l, line + (l.tall ? 15 : 12), hovered, interactive);
     if (interactive && fen->wiki_mode)
         skills_wiki_entries(fen, l, hovered, q);
@@ -283,17 +279,17 @@ void quests_wiki_entry(fenclient* fen, const stats_layout& l)
 void handle_mouse(fenclient* fen, const stats_layout& l, int pages, bool quests_shown)
 {
     const int dx = fen->mouse_x - l.x;
-    const int dy = fen->mouse_y - BAR_Y;
-    if (!fen->options->scroll_drag_outside && (dx < 0 || dx > TAB_WIDTH - 1))
+    const int dy = fen->mouse_y - UI_TAB_STRIP_Y;
+    if (!fen->options->scroll_drag_outside && (dx < 0 || dx > UI_TAB_PANEL_WIDTH - 1))
         return;
     if (dy < 0 || dy > l.height + 23)
         return;
     if (quests_shown && fen->panel_quests)
         panel_handle_mouse(fen->panel_quests, fen->mouse_x, fen->mouse_y, fen->mouse_button_down,
                            fen->mouse_button_held, fen->mouse_scroll);
-    if (dy > BAR_HEIGHT)
+    if (dy > UI_TAB_STRIP_HEIGHT)
         return;
-    const int index = dx / (TAB_WIDTH / pages);
+    const int index = dx / (UI_TAB_PANEL_WIDTH / pages);
     if (index < 0 || index >= pages)
         return;
     if (fen->wiki_mode) {
@@ -401,14 +397,14 @@ void fenclient_draw_stats_tab(fenclient* fen, int interactive)
     fen->ui_tab_min_x = l.x;
     fen->ui_tab_max_x = s->width;
     fen->ui_tab_min_y = 0;
-    fen->ui_tab_max_y = BOX_Y + l.height + 5;
+    fen->ui_tab_max_y = UI_TAB_BOX_Y + l.height + 5;
     if (fen->panel_quests)
         fen->panel_quests->control_height[static_cast<size_t>(fen->control_quest_list)] = l.height;
 
     const int pages = l.tall ? 2 : 3;
-    surface_draw_box_alpha(s, l.x, BOX_Y, TAB_WIDTH, l.height, 0xDCDCDC, 128);
-    surface_draw_line_horizontal(s, l.x, BOX_Y, TAB_WIDTH, 0);
-    surface_draw_tabs(s, l.x, BAR_Y, TAB_WIDTH, BAR_HEIGHT, l.tall ? TALL_TABS : SHORT_TABS, pages,
+    surface_draw_box_alpha(s, l.x, UI_TAB_BOX_Y, UI_TAB_PANEL_WIDTH, l.height, 0xDCDCDC, 128);
+    surface_draw_line_horizontal(s, l.x, UI_TAB_BOX_Y, UI_TAB_PANEL_WIDTH, 0);
+    surface_draw_tabs(s, l.x, UI_TAB_STRIP_Y, UI_TAB_PANEL_WIDTH, UI_TAB_STRIP_HEIGHT, l.tall ? TALL_TABS : SHORT_TABS, pages,
                       fen->stats_tab);
     if (l.tall && fen->stats_tab > 1)
         fen->stats_tab = 1;   // a Gear or Quests page left from a short surface

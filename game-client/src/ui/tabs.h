@@ -17,6 +17,15 @@ constexpr int UI_TAB_OPTIONS = 6;
 
 extern const char* const ui_tab_names[UI_TAB_COUNT];
 
+// The paged tabs' panel (Stats, Magic, Friends): the page strip under the
+// icons, then the box of the open page.
+constexpr int UI_TAB_PANEL_WIDTH = 196;
+constexpr int UI_TAB_STRIP_Y = 36;            // top of the page strip
+constexpr int UI_TAB_STRIP_HEIGHT = 24;
+constexpr int UI_TAB_BOX_Y = 60;              // top of the page's box
+constexpr int UI_TAB_BOX_HEIGHT = 158;        // Magic and Friends (Stats sizes its own)
+constexpr int UI_TAB_PANEL_BOTTOM = 240;      // Magic and Friends
+
 // Opens, switches and closes tabs from the mouse; with menu building
 // allowed, adds a wiki entry for the icon under the mouse in wiki mode.
 void fenclient_handle_ui_tabs_input(fenclient* fen, int menu_allowed);
