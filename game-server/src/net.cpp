@@ -143,3 +143,25 @@ int net_send_raw(int fd, const void* data, int len)
     ssize_t sent = send(fd, data, static_cast<size_t>(len), MSG_NOSIGNAL);
     return sent < 0 ? -1 : static_cast<int>(sent);
 }
+
+void net_send_login_reply(player* p, int code)
+{
+    if (p->sock < 0) {
+        return;
+    }
+    uint8_t reply[2] = {0, static_cast<uint8_t>(code)};
+    if (p->revision > LOGIN_SHORT_REPLY_ABOVE) {
+        net_send_raw(p->sock, reply + 1, 1);
+    } else {
+        net_send_raw(p->sock, reply, 2);
+    }
+}
+
+void net_send_session_reply(player* p)
+{
+    if (p->sock < 0) {
+        return;
+    }
+    const uint8_t zeros[4] = {};
+    net_send_raw(p->sock, zeros, sizeof(zeros));
+}

@@ -34,3 +34,13 @@ int net_flush(player* p);
 // Writes bytes straight to a socket, outside the framed output (the bytes
 // sent at accept and the login reply). Returns the count sent or -1.
 int net_send_raw(int fd, const void* data, int len);
+
+// The revision above which the login reply is a single byte.
+constexpr uint8_t LOGIN_SHORT_REPLY_ABOVE = 195;
+
+// Writes the login reply code straight to the socket (one or two bytes by
+// revision); nothing once the socket is closed.
+void net_send_login_reply(player* p, int code);
+
+// The 4 zero bytes that answer a session request.
+void net_send_session_reply(player* p);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "net.h"
 #include "player.h"
 #include "protocol/isaac.h"
 #include "protocol/login.h"

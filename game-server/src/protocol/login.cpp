@@ -479,28 +479,6 @@ int login_read_block(player* p, const uint8_t* block, int n)
     return read_block_203(p, block, n);
 }
 
-void net_send_login_reply(player* p, int code)
-{
-    if (p->sock < 0) {
-        return;
-    }
-    uint8_t reply[2] = {0, static_cast<uint8_t>(code)};
-    if (p->revision > LOGIN_SHORT_REPLY_ABOVE) {
-        net_send_raw(p->sock, reply + 1, 1);
-    } else {
-        net_send_raw(p->sock, reply, 2);
-    }
-}
-
-void net_send_session_reply(player* p)
-{
-    if (p->sock < 0) {
-        return;
-    }
-    const uint8_t zeros[4] = {};
-    net_send_raw(p->sock, zeros, sizeof(zeros));
-}
-
 uint32_t login_session_word(const player* p)
 {
     uint32_t v = static_cast<uint32_t>(p->accept_random);

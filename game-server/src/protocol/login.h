@@ -35,17 +35,10 @@ constexpr size_t LOGIN_NAME_LENGTH_MAX = 12;        // longest name: past it the
 constexpr int LOGIN_OLD_PASSWORD_MAX = 21;   // three blocks of seven characters
 constexpr uint8_t LOGIN_BLOCK_MAGIC = 10;    // first byte of a newer block
 
-// Revisions: the placeholder of an older-layout first message, the one set by
-// the session request, and the one above which the reply is a single byte.
+// Revisions: the placeholder of an older-layout first message and the one set
+// by the session request. The login and session replies are net.h's.
 constexpr uint8_t LOGIN_REVISION_OLD = 110;
 constexpr uint8_t LOGIN_REVISION_NEW = 203;
-constexpr uint8_t LOGIN_SHORT_REPLY_ABOVE = 195;
-
-// Writes the reply code straight to the socket (one or two bytes by revision).
-void net_send_login_reply(player* p, int code);
-
-// The 4 zero bytes that answer a session request.
-void net_send_session_reply(player* p);
 
 // The word a newer client puts in seed word 2: the 4 bytes sent at accept
 // (accept_random, least significant byte first) read most significant first.
