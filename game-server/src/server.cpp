@@ -19,6 +19,7 @@
 #include "sector.h"
 #include "settings.h"
 #include "stat.h"
+#include "tick_log.h"
 #include "util.h"
 
 server g_server;
@@ -190,7 +191,9 @@ int server_main(int argc, char** argv)
         return 1;
     }
 
-    // 13. the loop, until a stop is asked for or the wait fails
+    // 13. the loop, until a stop is asked for or the wait fails (timed tick
+    // by tick into DHC_TICK_LOG when the load benchmark names one)
+    tick_log_open();
     std::printf("starting server on address %s port %d\n", s->bind_addr.c_str(), s->port);
     int result = loop_run(s);
     login_pool_stop(&s->login_pool);

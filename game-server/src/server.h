@@ -91,6 +91,7 @@ struct server {
     std::vector<login_result> login_waiting; // checked logins whose name's last save is pending
     struct login_limits login_limits;    // recent wrong passwords by name and address
     int32_t save_round_slot = -1;        // next slot of the periodic save's round; -1: none running
+    uint64_t output_dropped = 0;         // messages refused at a full output buffer since start
     std::vector<const char*> good_words; // permitted words of the old chat form
     std::vector<char> good_words_text;   // the text the words point into
 };

@@ -22,6 +22,7 @@
 #include "server_world.h"
 #include "shop.h"
 #include "stat.h"
+#include "tick_log.h"
 #include "util.h"
 
 namespace {
@@ -436,6 +437,7 @@ void server_reset_npc(npc* n)
 void server_tick(server* s)
 {
     // 1. start and lateness carried in
+    tick_log_begin(s);
     uint64_t start = get_time_ms();
     s->tick++;
     uint64_t carry = lateness(s, start);
@@ -490,5 +492,6 @@ void server_tick(server* s)
     run_world_timers(s);
 
     // 11. timing: the next tick starts 640 ms after this one began, less lateness
+    tick_log_end(s);
     set_next_tick(s, start, carry);
 }

@@ -6,6 +6,7 @@
 #include "player.h"
 #include "protocol/isaac.h"
 #include "protocol/opcodes.h"
+#include "server.h"
 
 int packet_queue(player* p, uint8_t* message, size_t n)
 {
@@ -19,6 +20,9 @@ int packet_queue(player* p, uint8_t* message, size_t n)
     size_t frame = n < FRAME_LONG_LENGTH ? n + 1 : n + 2;
     size_t pos = p->output_len;
     if (pos > PLAYER_BUFFER_SIZE || frame > PLAYER_BUFFER_SIZE - pos) {
+        if (p->mob.server != nullptr) {
+            p->mob.server->output_dropped++;
+        }
         return -1;
     }
     if (p->cipher_on) {
