@@ -24,6 +24,7 @@ class test_server {
     int stop(int timeout_ms = 10000);
 
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     // Whether the process is still there: one that ended (a crash, an exit)
     // is reaped and counts as stopped from then on.
     bool alive();
