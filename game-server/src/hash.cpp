@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server.h"
 #include "util.h"
 
 namespace {

@@ -301,3 +301,7 @@ void player_give_starter_kit(player* p);
 // Puts the player on (x, y): a fight ends for both sides, the client is sent
 // the world info and the player changes zone.
 void player_teleport(player* p, int x, int y);
+
+// Appends one line to the player's packet log when log_packets is on (a file
+// per login under ./logs/NAME/).
+void player_log(player* p, const char* format, ...) __attribute__((format(printf, 2, 3)));

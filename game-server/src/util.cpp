@@ -1,17 +1,11 @@
 #include "util.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sys/random.h>
-#include <sys/stat.h>
-
-#include "codec.h"
-#include "player.h"
-#include "server.h"
 
 namespace {
 
@@ -130,41 +124,6 @@ void random_salt(char* buf, size_t len)
         buf[i] = static_cast<char>(48 + (static_cast<uint8_t>(buf[i]) % 78));
     }
     buf[len - 1] = '\0';
-}
-
-void player_log(player* p, const char* format, ...)
-{
-    if (!g_server.log_packets) {
-        return;
-    }
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    if (p->log_file == nullptr) {
-        char name[32];
-        decode_username(p->username, name);
-        mkdir("./logs", 0755);
-        char dir[64];
-        std::snprintf(dir, sizeof(dir), "./logs/%s", name);
-        mkdir(dir, 0755);
-        char stamp[32];
-        std::strftime(stamp, sizeof(stamp), "%Y-%m-%d-%H:%M", &utc);
-        char path[128];
-        std::snprintf(path, sizeof(path), "./logs/%s/%s.txt", name, stamp);
-        // Appended, so a second login in the same minute keeps the first one's lines.
-        p->log_file = std::fopen(path, "a");
-        if (p->log_file == nullptr) {
-            std::fprintf(stderr, "failed to open file %s: %s\n", path, std::strerror(errno));
-            return;
-        }
-    }
-    char stamp[32];
-    std::strftime(stamp, sizeof(stamp), "[%Y-%m-%d %H:%M:%S] ", &utc);
-    std::fputs(stamp, p->log_file);
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(p->log_file, format, args);
-    va_end(args);
 }
 
 void format_duration(uint32_t seconds, char* out, size_t size)

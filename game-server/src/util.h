@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-struct player;
 
 // The world's generator (a small fast 32-bit generator), state w, x, y, z.
 void rng_seed(uint32_t state[4], uint32_t seed);
@@ -35,8 +34,6 @@ void random_bytes(void* buf, size_t len);
 // Random bytes mapped to the characters "0" to "}", the last byte made 0.
 void random_salt(char* buf, size_t len);
 
-// Appends one line to the player's packet log when log_packets is on.
-void player_log(player* p, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // "1 day 1 hour 1 minutes" and the like.
 void format_duration(uint32_t seconds, char* out, size_t size);
