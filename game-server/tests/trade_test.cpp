@@ -699,18 +699,6 @@ constexpr int START_X = 120;                 // the crossroads of the sample vil
 constexpr int START_Y = 456;
 constexpr uint16_t NEW_REVISION = LOGIN_REVISION_NEW;
 
-// The client's number of an internal client-to-server opcode.
-uint8_t client_opcode(uint8_t internal)
-{
-    opcodes_init_rev203();
-    for (int i = 0; i < 256; i++) {
-        if (opcodes_in_rev203[i] == internal) {
-            return static_cast<uint8_t>(i);
-        }
-    }
-    return internal;
-}
-
 uint8_t server_opcode(uint8_t internal)
 {
     return opcodes_to_client(NEW_REVISION, internal);

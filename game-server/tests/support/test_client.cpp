@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "protocol/opcodes.h"
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -430,4 +432,15 @@ bool test_client::wait_for(uint8_t opcode, std::vector<uint8_t>* body, int timeo
         skipped_.push_back(msg);
     }
     return false;
+}
+
+uint8_t client_opcode(uint8_t internal)
+{
+    opcodes_init_rev203();
+    for (int i = 0; i < 256; i++) {
+        if (opcodes_in_rev203[i] == internal) {
+            return static_cast<uint8_t>(i);
+        }
+    }
+    return internal;
 }

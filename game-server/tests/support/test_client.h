@@ -31,6 +31,10 @@ std::vector<uint8_t> test_rsa_encrypt(const test_rsa_key& key, const std::vector
 // A free TCP port on 127.0.0.1 at the moment of the call.
 int test_free_port();
 
+// The revision 203 client's number of an internal client-to-server opcode;
+// the internal number itself when that revision has none.
+uint8_t client_opcode(uint8_t internal);
+
 constexpr int TEST_TIMEOUT_MS = 5000;        // default wait for an answer
 
 class test_client {
