@@ -41,32 +41,11 @@ constexpr const char* RUNES_STAKED = "When runes are staked,  magic can't be use
 
 enum : uint16_t { COINS, SWORD, HELMET, FIRE_RUNE, SHARK, BONES, ITEM_COUNT };
 
-struct body {
-    bytes b;
-    explicit body(uint8_t opcode) : b{opcode} {}
-    body& u8(int v)
-    {
-        b.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    body& u16(int v) { return u8(v >> 8).u8(v); }
-    body& u32(uint32_t v) { return u16(static_cast<int>(v >> 16)).u16(static_cast<int>(v & 0xFFFF)); }
-};
-
 // What one player was sent: the chat lines and the window messages, in order.
 struct sent {
     std::vector<bytes> frames;
 
-    std::vector<std::string> texts() const
-    {
-        std::vector<std::string> out;
-        for (const bytes& f : frames) {
-            if (f[0] == OP_SRV_MESSAGE) {
-                out.emplace_back(f.begin() + 1, f.end());
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> texts() const { return message_texts(frames, OP_SRV_MESSAGE); }
     std::vector<bytes> windows() const
     {
         std::vector<bytes> out;
@@ -145,7 +124,7 @@ protected:
 
     static void send_stakes(player* p, const std::vector<std::pair<int, uint32_t>>& entries)
     {
-        body m(OP_CLI_DUEL_OFFER);
+        message_body m(OP_CLI_DUEL_OFFER);
         m.u8(static_cast<int>(entries.size()));
         for (auto [item, amount] : entries) {
             m.u16(item).u32(amount);
@@ -155,7 +134,7 @@ protected:
 
     static bytes rules_message(int retreat, int magic, int prayer, int weapons)
     {
-        return body(OP_SRV_DUEL_OPTIONS).u8(retreat).u8(magic).u8(prayer).u8(weapons).b;
+        return message_body(OP_SRV_DUEL_OPTIONS).u8(retreat).u8(magic).u8(prayer).u8(weapons).b;
     }
 
     void open_duel()
@@ -200,7 +179,7 @@ TEST_F(Duel, RequestShowsTheAskersLevelInTheColourOfTheDifference)
         SetUp();
         a->combat_level = static_cast<uint8_t>(r.a_level);
         b->combat_level = static_cast<uint8_t>(r.b_level);
-        send(a, body(OP_CLI_DUEL_PLAYER).u16(B_SLOT).b);
+        send(a, message_body(OP_CLI_DUEL_PLAYER).u16(B_SLOT).b);
         EXPECT_EQ(take(a).texts(), std::vector<std::string>{"Sending duel request"});
         EXPECT_EQ(take(b).texts(), std::vector<std::string>{r.told_b});
         EXPECT_EQ(a->duel_open, 0);
@@ -209,9 +188,9 @@ TEST_F(Duel, RequestShowsTheAskersLevelInTheColourOfTheDifference)
     // The request back opens both windows with nothing left of an old duel.
     a->duel_no_magic = 1;
     b->duel_count = 3;
-    send(b, body(OP_CLI_DUEL_PLAYER).u16(A_SLOT).b);
-    EXPECT_EQ(take(b).windows(), std::vector<bytes>{body(OP_SRV_DUEL_OPEN).u16(A_SLOT).b});
-    EXPECT_EQ(take(a).windows(), std::vector<bytes>{body(OP_SRV_DUEL_OPEN).u16(B_SLOT).b});
+    send(b, message_body(OP_CLI_DUEL_PLAYER).u16(A_SLOT).b);
+    EXPECT_EQ(take(b).windows(), std::vector<bytes>{message_body(OP_SRV_DUEL_OPEN).u16(A_SLOT).b});
+    EXPECT_EQ(take(a).windows(), std::vector<bytes>{message_body(OP_SRV_DUEL_OPEN).u16(B_SLOT).b});
     EXPECT_EQ(duel_partner(a), b);
     EXPECT_EQ(a->duel_no_magic, 0);
     EXPECT_EQ(b->duel_count, 0);
@@ -243,16 +222,16 @@ TEST_F(Duel, RequestsThatGoNowhere)
         SetUp();
         r.setup();
         take(a);
-        send(a, body(OP_CLI_DUEL_PLAYER).u16(B_SLOT).b);
+        send(a, message_body(OP_CLI_DUEL_PLAYER).u16(B_SLOT).b);
         EXPECT_EQ(take(a).texts(), r.told_a);
         EXPECT_TRUE(take(b).texts().empty());
         EXPECT_EQ(a->duel_target, -1);
     }
 
     // The client's own slot, the high-water mark and a short message.
-    send(a, body(OP_CLI_DUEL_PLAYER).u16(A_SLOT).b);
-    send(a, body(OP_CLI_DUEL_PLAYER).u16(B_SLOT + 1).b);
-    send(a, body(OP_CLI_DUEL_PLAYER).u8(0).b);
+    send(a, message_body(OP_CLI_DUEL_PLAYER).u16(A_SLOT).b);
+    send(a, message_body(OP_CLI_DUEL_PLAYER).u16(B_SLOT + 1).b);
+    send(a, message_body(OP_CLI_DUEL_PLAYER).u8(0).b);
     EXPECT_EQ(a->duel_target, -1);
     EXPECT_TRUE(take(a).frames.empty());
 }
@@ -289,7 +268,7 @@ TEST_F(Duel, StakedRunesTurnMagicOff)
     EXPECT_EQ(to_a.windows(), std::vector<bytes>{rules_message(0, 1, 0, 0)});
 
     // Magic cannot be allowed again while the runes are staked, by either side.
-    send(b, body(OP_CLI_DUEL_OPTIONS).u8(1).u8(0).u8(0).u8(0).b);
+    send(b, message_body(OP_CLI_DUEL_OPTIONS).u8(1).u8(0).u8(0).u8(0).b);
     EXPECT_EQ(take(b).texts(), std::vector<std::string>{RUNES_STAKED});
     EXPECT_EQ(take(a).windows(), std::vector<bytes>{rules_message(1, 1, 0, 0)});
     EXPECT_EQ(a->duel_no_magic, 1);
@@ -298,7 +277,7 @@ TEST_F(Duel, StakedRunesTurnMagicOff)
     send_stakes(a, {});
     take(a);
     take(b);
-    send(b, body(OP_CLI_DUEL_OPTIONS).u8(0).u8(0).u8(7).u8(1).b);
+    send(b, message_body(OP_CLI_DUEL_OPTIONS).u8(0).u8(0).u8(7).u8(1).b);
     EXPECT_EQ(take(b).windows(), std::vector<bytes>{rules_message(0, 0, 1, 1)});
     EXPECT_EQ(take(a).windows(), std::vector<bytes>{rules_message(0, 0, 1, 1)});
 }
@@ -309,11 +288,11 @@ TEST_F(Duel, ChangesClearTheAcceptsUntilBothAccepted)
     give(b, SHARK, 1);
     open_duel();
     duel_accept(a);
-    EXPECT_EQ(take(a).windows(), std::vector<bytes>{body(OP_SRV_DUEL_ACCEPTED).u8(1).b});
-    EXPECT_EQ(take(b).windows(), std::vector<bytes>{body(OP_SRV_DUEL_PARTNER_ACCEPTED).u8(1).b});
+    EXPECT_EQ(take(a).windows(), std::vector<bytes>{message_body(OP_SRV_DUEL_ACCEPTED).u8(1).b});
+    EXPECT_EQ(take(b).windows(), std::vector<bytes>{message_body(OP_SRV_DUEL_PARTNER_ACCEPTED).u8(1).b});
 
     // New rules after one accept: both are sent the rules again, the setter first.
-    send(b, body(OP_CLI_DUEL_OPTIONS).u8(1).u8(0).u8(0).u8(0).b);
+    send(b, message_body(OP_CLI_DUEL_OPTIONS).u8(1).u8(0).u8(0).u8(0).b);
     EXPECT_EQ(a->duel_state, TRADE_STATE_OPEN);
     EXPECT_EQ(take(a).windows(), std::vector<bytes>{rules_message(1, 0, 0, 0)});
     EXPECT_EQ(take(b).windows(), std::vector<bytes>{rules_message(1, 0, 0, 0)});
@@ -326,9 +305,9 @@ TEST_F(Duel, ChangesClearTheAcceptsUntilBothAccepted)
     EXPECT_EQ(a->duel_state, TRADE_STATE_OPEN);
     std::vector<bytes> to_a = take(a).windows();
     ASSERT_EQ(to_a.size(), 2u);
-    EXPECT_EQ(to_a[0], body(OP_SRV_DUEL_ACCEPTED).u8(0).b);
+    EXPECT_EQ(to_a[0], message_body(OP_SRV_DUEL_ACCEPTED).u8(0).b);
     EXPECT_EQ(to_a[1][0], OP_SRV_DUEL_ITEMS);
-    EXPECT_EQ(take(b).windows()[0], body(OP_SRV_DUEL_PARTNER_ACCEPTED).u8(0).b);
+    EXPECT_EQ(take(b).windows()[0], message_body(OP_SRV_DUEL_PARTNER_ACCEPTED).u8(0).b);
 
     // The second screen waits for both first accepts.
     duel_accept(a);
@@ -340,7 +319,7 @@ TEST_F(Duel, ChangesClearTheAcceptsUntilBothAccepted)
     EXPECT_EQ(take(b).windows().back()[0], OP_SRV_DUEL_CONFIRM);
 
     // Both accepted: stakes and rules stay.
-    send(b, body(OP_CLI_DUEL_OPTIONS).u8(0).u8(1).u8(1).u8(1).b);
+    send(b, message_body(OP_CLI_DUEL_OPTIONS).u8(0).u8(1).u8(1).u8(1).b);
     send_stakes(a, {{COINS, 100}});
     EXPECT_EQ(a->duel_no_retreat, 1);
     EXPECT_EQ(a->duel_no_magic, 0);
@@ -362,7 +341,7 @@ TEST_F(Duel, TheFightStartsWithItsRulesInForce)
         player_prayer_on(a, 2);
         ASSERT_EQ(a->prayers[2], 1);
         open_duel();
-        send(a, body(OP_CLI_DUEL_OPTIONS).u8(rules).u8(0).u8(rules).u8(rules).b);
+        send(a, message_body(OP_CLI_DUEL_OPTIONS).u8(rules).u8(0).u8(rules).u8(rules).b);
         start_fight();
 
         for (player* p : {a, b}) {
@@ -454,7 +433,7 @@ TEST_F(Duel, AFightToTheEndPaysTheWinnerTheLosersStakes)
     open_duel();
     send_stakes(a, {{COINS, 50}});
     send_stakes(b, {{COINS, 600}, {SWORD, 1}});
-    send(a, body(OP_CLI_DUEL_OPTIONS).u8(1).u8(0).u8(0).u8(0).b);
+    send(a, message_body(OP_CLI_DUEL_OPTIONS).u8(1).u8(0).u8(0).u8(0).b);
     start_fight();
 
     bool tried_retreat = false;
@@ -557,8 +536,8 @@ TEST_F(Duel, OnlyLoggedInPlayersDuel)
 TEST_F(Duel, LeavingTheScreenEndsTheDuelForBoth)
 {
     const std::vector<std::pair<const char*, bytes>> rows = {
-        {"declines", body(OP_CLI_DUEL_DECLINE).b},
-        {"walks away", body(OP_CLI_WALK_TILE).u16(110).u16(110).b},
+        {"declines", message_body(OP_CLI_DUEL_DECLINE).b},
+        {"walks away", message_body(OP_CLI_WALK_TILE).u16(110).u16(110).b},
     };
     for (const auto& [name, message] : rows) {
         SCOPED_TRACE(name);
@@ -623,7 +602,7 @@ TEST_F(Duel, AStepTowardsALostPartnerClosesThisSidesWindow)
         {"stakes", [&] { send_stakes(a, {{COINS, 5}}); }},
         {"accept", [&] { duel_accept(a); }},
         {"confirm", [&] { duel_confirm(a); }},
-        {"rules", [&] { send(a, body(OP_CLI_DUEL_OPTIONS).u8(1).u8(0).u8(0).u8(0).b); }},
+        {"rules", [&] { send(a, message_body(OP_CLI_DUEL_OPTIONS).u8(1).u8(0).u8(0).u8(0).b); }},
     };
     for (const auto& [name, step] : steps) {
         SCOPED_TRACE(name);
@@ -748,7 +727,7 @@ TEST_F(Duel, ANoWeaponsDuelNeverStartsWithAWeaponWorn)
     give(a, COINS, 10);
     open_duel();
     send_stakes(a, {{COINS, 10}});
-    send(a, body(OP_CLI_DUEL_OPTIONS).u8(0).u8(0).u8(0).u8(1).b);
+    send(a, message_body(OP_CLI_DUEL_OPTIONS).u8(0).u8(0).u8(0).u8(1).b);
     duel_accept(a);
     duel_accept(b);
     duel_confirm(a);
@@ -782,11 +761,11 @@ TEST_F(Duel, StakedItemsCannotLeaveTheInventory)
     shop.general_delay = 50;
     a->open_shop = &shop;
     const std::vector<std::pair<const char*, bytes>> rows = {
-        {"drop", body(OP_CLI_INV_DROP).u16(0).b},
-        {"eat", body(OP_CLI_INV_OP1).u16(1).b},
-        {"use", body(OP_CLI_INV_USEWITH).u16(2).u16(0).b},
-        {"bank", body(OP_CLI_BANK_DEPOSIT).u16(SHARK).u16(1).b},
-        {"sell", body(OP_CLI_SHOP_SELL).u16(SHARK).b},
+        {"drop", message_body(OP_CLI_INV_DROP).u16(0).b},
+        {"eat", message_body(OP_CLI_INV_OP1).u16(1).b},
+        {"use", message_body(OP_CLI_INV_USEWITH).u16(2).u16(0).b},
+        {"bank", message_body(OP_CLI_BANK_DEPOSIT).u16(SHARK).u16(1).b},
+        {"sell", message_body(OP_CLI_SHOP_SELL).u16(SHARK).b},
     };
     for (const auto& [name, message] : rows) {
         SCOPED_TRACE(name);
@@ -798,7 +777,7 @@ TEST_F(Duel, StakedItemsCannotLeaveTheInventory)
         EXPECT_EQ(a->bank_count, 0);
         EXPECT_EQ(a->action, ACTION_NONE);
     }
-    send(a, body(OP_CLI_BANK_DEPOSIT).u16(COINS).u16(4).b);
+    send(a, message_body(OP_CLI_BANK_DEPOSIT).u16(COINS).u16(4).b);
     EXPECT_EQ(held(a, COINS), 6);
     a->open_shop = nullptr;
 }

@@ -53,33 +53,11 @@ constexpr int B_SLOT = 9;
 
 enum : uint16_t { COINS, SWORD, CURSED_RING, SHARK, BONES, ITEM_COUNT };
 
-// A client message body, field by field.
-struct body {
-    bytes b;
-    explicit body(uint8_t opcode) : b{opcode} {}
-    body& u8(int v)
-    {
-        b.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    body& u16(int v) { return u8(v >> 8).u8(v); }
-    body& u32(uint32_t v) { return u16(static_cast<int>(v >> 16)).u16(static_cast<int>(v & 0xFFFF)); }
-};
-
 // What one player was sent, in order.
 struct sent {
     std::vector<bytes> frames;
 
-    std::vector<std::string> texts() const
-    {
-        std::vector<std::string> out;
-        for (const bytes& f : frames) {
-            if (f[0] == OP_SRV_MESSAGE) {
-                out.emplace_back(f.begin() + 1, f.end());
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> texts() const { return message_texts(frames, OP_SRV_MESSAGE); }
     std::vector<uint8_t> opcodes() const
     {
         std::vector<uint8_t> out;
@@ -171,7 +149,7 @@ protected:
     // Offers as the client does: the whole list in one message.
     static void send_offer(player* p, const std::vector<std::pair<int, uint32_t>>& entries)
     {
-        body m(OP_CLI_TRADE_UPDATE);
+        message_body m(OP_CLI_TRADE_UPDATE);
         m.u8(static_cast<int>(entries.size()));
         for (auto [item, amount] : entries) {
             m.u16(item).u32(amount);
@@ -193,9 +171,9 @@ TEST_F(Trade, RequestThenRequestBackOpensBothWindows)
     EXPECT_EQ(a->trade_open, 0);
 
     a->trade_count = 2; // left over from an earlier trade
-    send(b, body(OP_CLI_TRADE_PLAYER).u16(A_SLOT).b);
-    EXPECT_EQ(take(b).first(OP_SRV_TRADE_OPEN), body(OP_SRV_TRADE_OPEN).u16(A_SLOT).b);
-    EXPECT_EQ(take(a).first(OP_SRV_TRADE_OPEN), body(OP_SRV_TRADE_OPEN).u16(B_SLOT).b);
+    send(b, message_body(OP_CLI_TRADE_PLAYER).u16(A_SLOT).b);
+    EXPECT_EQ(take(b).first(OP_SRV_TRADE_OPEN), message_body(OP_SRV_TRADE_OPEN).u16(A_SLOT).b);
+    EXPECT_EQ(take(a).first(OP_SRV_TRADE_OPEN), message_body(OP_SRV_TRADE_OPEN).u16(B_SLOT).b);
     EXPECT_EQ(trade_partner(a), b);
     EXPECT_EQ(trade_partner(b), a);
     EXPECT_EQ(a->trade_count, 0);
@@ -247,20 +225,20 @@ TEST_F(Trade, RequestsThatGoNowhere)
 
 TEST_F(Trade, RequestNumbersFromTheClientAreChecked)
 {
-    send(a, body(OP_CLI_TRADE_PLAYER).u16(A_SLOT).b);      // oneself
-    send(a, body(OP_CLI_TRADE_PLAYER).u16(B_SLOT + 1).b);  // at the high-water mark
-    send(a, body(OP_CLI_TRADE_PLAYER).u16(65535).b);
-    send(a, body(OP_CLI_TRADE_PLAYER).u8(0).b);            // cut short
-    send(a, body(OP_CLI_TRADE_PLAYER).u16(7).b);           // an empty slot
+    send(a, message_body(OP_CLI_TRADE_PLAYER).u16(A_SLOT).b);      // oneself
+    send(a, message_body(OP_CLI_TRADE_PLAYER).u16(B_SLOT + 1).b);  // at the high-water mark
+    send(a, message_body(OP_CLI_TRADE_PLAYER).u16(65535).b);
+    send(a, message_body(OP_CLI_TRADE_PLAYER).u8(0).b);            // cut short
+    send(a, message_body(OP_CLI_TRADE_PLAYER).u16(7).b);           // an empty slot
     EXPECT_EQ(a->trading_player, -1);
     EXPECT_TRUE(take(a).frames.empty());
     EXPECT_TRUE(take(b).frames.empty());
 
     // Window requests without a trade do nothing.
-    send(a, body(OP_CLI_TRADE_ACCEPT).b);
-    send(a, body(OP_CLI_TRADE_CONFIRM).b);
-    send(a, body(OP_CLI_TRADE_DECLINE).b);
-    send(a, body(OP_CLI_TRADE_UPDATE).u8(1).u16(COINS).u32(1).b);
+    send(a, message_body(OP_CLI_TRADE_ACCEPT).b);
+    send(a, message_body(OP_CLI_TRADE_CONFIRM).b);
+    send(a, message_body(OP_CLI_TRADE_DECLINE).b);
+    send(a, message_body(OP_CLI_TRADE_UPDATE).u8(1).u16(COINS).u32(1).b);
     EXPECT_TRUE(take(a).frames.empty());
     EXPECT_EQ(a->trade_count, 0);
 }
@@ -314,15 +292,15 @@ TEST_F(Trade, ChangingAnOfferClearsTheAccepts)
     send_offer(a, {{COINS, 10}});
     EXPECT_EQ(b->trade_changed, 1);
 
-    send(a, body(OP_CLI_TRADE_ACCEPT).b);
-    EXPECT_EQ(take(a).first(OP_SRV_TRADE_ACCEPTED), body(OP_SRV_TRADE_ACCEPTED).u8(1).b);
-    EXPECT_EQ(take(b).first(OP_SRV_TRADE_PARTNER_ACCEPTED), body(OP_SRV_TRADE_PARTNER_ACCEPTED).u8(1).b);
+    send(a, message_body(OP_CLI_TRADE_ACCEPT).b);
+    EXPECT_EQ(take(a).first(OP_SRV_TRADE_ACCEPTED), message_body(OP_SRV_TRADE_ACCEPTED).u8(1).b);
+    EXPECT_EQ(take(b).first(OP_SRV_TRADE_PARTNER_ACCEPTED), message_body(OP_SRV_TRADE_PARTNER_ACCEPTED).u8(1).b);
 
     // The side that accepted changes its offer.
     send_offer(a, {{COINS, 20}});
     EXPECT_EQ(a->trade_state, TRADE_STATE_OPEN);
-    EXPECT_EQ(take(a).first(OP_SRV_TRADE_ACCEPTED), body(OP_SRV_TRADE_ACCEPTED).u8(0).b);
-    EXPECT_EQ(take(b).first(OP_SRV_TRADE_PARTNER_ACCEPTED), body(OP_SRV_TRADE_PARTNER_ACCEPTED).u8(0).b);
+    EXPECT_EQ(take(a).first(OP_SRV_TRADE_ACCEPTED), message_body(OP_SRV_TRADE_ACCEPTED).u8(0).b);
+    EXPECT_EQ(take(b).first(OP_SRV_TRADE_PARTNER_ACCEPTED), message_body(OP_SRV_TRADE_PARTNER_ACCEPTED).u8(0).b);
 
     // The other side changes its offer: the first side's accept goes.
     trade_accept(a);
@@ -330,8 +308,8 @@ TEST_F(Trade, ChangingAnOfferClearsTheAccepts)
     take(b);
     send_offer(b, {{SHARK, 1}});
     EXPECT_EQ(a->trade_state, TRADE_STATE_OPEN);
-    EXPECT_EQ(take(a).first(OP_SRV_TRADE_ACCEPTED), body(OP_SRV_TRADE_ACCEPTED).u8(0).b);
-    EXPECT_EQ(take(b).first(OP_SRV_TRADE_PARTNER_ACCEPTED), body(OP_SRV_TRADE_PARTNER_ACCEPTED).u8(0).b);
+    EXPECT_EQ(take(a).first(OP_SRV_TRADE_ACCEPTED), message_body(OP_SRV_TRADE_ACCEPTED).u8(0).b);
+    EXPECT_EQ(take(b).first(OP_SRV_TRADE_PARTNER_ACCEPTED), message_body(OP_SRV_TRADE_PARTNER_ACCEPTED).u8(0).b);
 
     // An empty list is a change too.
     trade_accept(b);
@@ -350,7 +328,7 @@ TEST_F(Trade, ChangingAnOfferClearsTheAccepts)
     sent to_a = take(a);
     EXPECT_EQ(to_b.opcodes(), (bytes{OP_SRV_TRADE_ITEMS, OP_SRV_TRADE_CONFIRM}));
     EXPECT_EQ(to_a.opcodes(), (bytes{OP_SRV_TRADE_ITEMS, OP_SRV_TRADE_CONFIRM}));
-    EXPECT_EQ(to_a.first(OP_SRV_TRADE_ITEMS), body(OP_SRV_TRADE_ITEMS).u8(1).u16(SHARK).u32(1).b);
+    EXPECT_EQ(to_a.first(OP_SRV_TRADE_ITEMS), message_body(OP_SRV_TRADE_ITEMS).u8(1).u16(SHARK).u32(1).b);
     a->trade_changed = b->trade_changed = 0;
     send_offer(a, {{COINS, 99}});
     trade_offer(a, COINS, 5);
@@ -559,9 +537,9 @@ TEST_F(Trade, APartnerWhoLeavesClosesTheOtherWindow)
         bool a_closed;                       // a was sent its own close
     };
     const std::vector<row> rows = {
-        {"declines", [this] { send(a, body(OP_CLI_TRADE_DECLINE).b); }, true},
-        {"walks away", [this] { send(a, body(OP_CLI_WALK_TILE).u16(110).u16(110).b); }, true},
-        {"opens the shop close", [this] { send(a, body(OP_CLI_SHOP_CLOSE).b); }, true},
+        {"declines", [this] { send(a, message_body(OP_CLI_TRADE_DECLINE).b); }, true},
+        {"walks away", [this] { send(a, message_body(OP_CLI_WALK_TILE).u16(110).u16(110).b); }, true},
+        {"opens the shop close", [this] { send(a, message_body(OP_CLI_SHOP_CLOSE).b); }, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -685,7 +663,7 @@ TEST_F(Trade, AStrangerInTheOldPartnersSlotIsNoPartner)
 
     EXPECT_EQ(trade_partner(a), nullptr);
     trade_confirm(a);
-    send(a, body(OP_CLI_TRADE_DECLINE).b);
+    send(a, message_body(OP_CLI_TRADE_DECLINE).b);
     EXPECT_TRUE(take(d).frames.empty());
     EXPECT_EQ(d->trade_open, 1);
     EXPECT_EQ(held(a, COINS), 10);
