@@ -471,33 +471,70 @@ int send_state(player* p, uint8_t opcode, uint8_t state)
     return finish(p, w);
 }
 
-} // namespace
+// The trade's and the duel's messages differ only in the fields they read:
+// the partner's slot, the window flag, the offer list, its count and limit,
+// and the accept state.
 
-// | 0 opcode | 2 partner slot |
-int player_send_trade_open(player* p)
+// | 0 opcode | 2 partner slot |; sets the window flag once queued.
+int send_offer_open(player* p, uint8_t opcode, int16_t slot, uint8_t player::*open)
 {
-    if (partner_in(p->trading_player) == nullptr) {
+    if (partner_in(slot) == nullptr) {
         return -1;
     }
-    writer w = begin(p, OP_SRV_TRADE_OPEN);
-    put16(&w, static_cast<uint16_t>(p->trading_player));
+    writer w = begin(p, opcode);
+    put16(&w, static_cast<uint16_t>(slot));
     int result = finish(p, w);
     if (result == 0) {
-        p->trade_open = 1;
+        p->*open = 1;
     }
     return result;
 }
 
 // | 0 opcode | partner's offer |
-int player_send_trade_items(player* p)
+template <size_t N>
+int send_partner_offer(player* p, uint8_t opcode, int16_t slot, inv_slot (player::*list)[N],
+                       uint8_t player::*count)
 {
-    const player* partner = partner_in(p->trading_player);
+    const player* partner = partner_in(slot);
     if (partner == nullptr) {
         return -1;
     }
-    writer w = begin(p, OP_SRV_TRADE_ITEMS);
-    put_offer(&w, partner->trade_items, partner->trade_count, MAX_TRADE_SIZE);
+    writer w = begin(p, opcode);
+    put_offer(&w, partner->*list, partner->*count, N);
     return finish(p, w);
+}
+
+// | 0 opcode | 1 partner's state not 0 |
+int send_partner_state(player* p, uint8_t opcode, int16_t slot, uint8_t player::*state)
+{
+    const player* partner = partner_in(slot);
+    if (partner == nullptr) {
+        return -1;
+    }
+    return send_state(p, opcode, partner->*state);
+}
+
+// The confirm screen's head: | 8 partner name | partner's offer | own offer |
+template <size_t N>
+void put_confirm(writer* w, const player* p, const player* partner, inv_slot (player::*list)[N],
+                 uint8_t player::*count)
+{
+    put64(w, partner->username);
+    put_offer(w, partner->*list, partner->*count, N);
+    put_offer(w, p->*list, p->*count, N);
+}
+
+} // namespace
+
+int player_send_trade_open(player* p)
+{
+    return send_offer_open(p, OP_SRV_TRADE_OPEN, p->trading_player, &player::trade_open);
+}
+
+int player_send_trade_items(player* p)
+{
+    return send_partner_offer(p, OP_SRV_TRADE_ITEMS, p->trading_player, &player::trade_items,
+                              &player::trade_count);
 }
 
 // | 0 opcode |
@@ -512,17 +549,12 @@ int player_send_trade_accepted(player* p)
     return send_state(p, OP_SRV_TRADE_ACCEPTED, p->trade_state);
 }
 
-// | 0 opcode | 1 partner's state not 0 |
 int player_send_trade_partner_accepted(player* p)
 {
-    const player* partner = partner_in(p->trading_player);
-    if (partner == nullptr) {
-        return -1;
-    }
-    return send_state(p, OP_SRV_TRADE_PARTNER_ACCEPTED, partner->trade_state);
+    return send_partner_state(p, OP_SRV_TRADE_PARTNER_ACCEPTED, p->trading_player, &player::trade_state);
 }
 
-// | 0 opcode | 8 partner name | partner's offer | own offer |
+// | 0 opcode | confirm head |
 int player_send_trade_confirm(player* p)
 {
     const player* partner = partner_in(p->trading_player);
@@ -530,37 +562,19 @@ int player_send_trade_confirm(player* p)
         return -1;
     }
     writer w = begin(p, OP_SRV_TRADE_CONFIRM);
-    put64(&w, partner->username);
-    put_offer(&w, partner->trade_items, partner->trade_count, MAX_TRADE_SIZE);
-    put_offer(&w, p->trade_items, p->trade_count, MAX_TRADE_SIZE);
+    put_confirm(&w, p, partner, &player::trade_items, &player::trade_count);
     return finish(p, w);
 }
 
-// | 0 opcode | 2 partner slot |
 int player_send_duel_open(player* p)
 {
-    if (partner_in(p->duel_target) == nullptr) {
-        return -1;
-    }
-    writer w = begin(p, OP_SRV_DUEL_OPEN);
-    put16(&w, static_cast<uint16_t>(p->duel_target));
-    int result = finish(p, w);
-    if (result == 0) {
-        p->duel_open = 1;
-    }
-    return result;
+    return send_offer_open(p, OP_SRV_DUEL_OPEN, p->duel_target, &player::duel_open);
 }
 
-// | 0 opcode | partner's stakes |
 int player_send_duel_items(player* p)
 {
-    const player* partner = partner_in(p->duel_target);
-    if (partner == nullptr) {
-        return -1;
-    }
-    writer w = begin(p, OP_SRV_DUEL_ITEMS);
-    put_offer(&w, partner->duel_stakes, partner->duel_count, MAX_DUEL_SIZE);
-    return finish(p, w);
+    return send_partner_offer(p, OP_SRV_DUEL_ITEMS, p->duel_target, &player::duel_stakes,
+                              &player::duel_count);
 }
 
 // | 0 opcode |
@@ -587,17 +601,12 @@ int player_send_duel_accepted(player* p)
     return send_state(p, OP_SRV_DUEL_ACCEPTED, p->duel_state);
 }
 
-// | 0 opcode | 1 partner's state not 0 |
 int player_send_duel_partner_accepted(player* p)
 {
-    const player* partner = partner_in(p->duel_target);
-    if (partner == nullptr) {
-        return -1;
-    }
-    return send_state(p, OP_SRV_DUEL_PARTNER_ACCEPTED, partner->duel_state);
+    return send_partner_state(p, OP_SRV_DUEL_PARTNER_ACCEPTED, p->duel_target, &player::duel_state);
 }
 
-// | 0 opcode | 8 partner name | partner's stakes | own stakes | partner's four rules |
+// | 0 opcode | confirm head | partner's four rules |
 int player_send_duel_confirm(player* p)
 {
     const player* partner = partner_in(p->duel_target);
@@ -606,9 +615,7 @@ int player_send_duel_confirm(player* p)
         return -1;
     }
     writer w = begin(p, OP_SRV_DUEL_CONFIRM);
-    put64(&w, partner->username);
-    put_offer(&w, partner->duel_stakes, partner->duel_count, MAX_DUEL_SIZE);
-    put_offer(&w, p->duel_stakes, p->duel_count, MAX_DUEL_SIZE);
+    put_confirm(&w, p, partner, &player::duel_stakes, &player::duel_count);
     put_duel_rules(&w, partner);
     return finish(p, w);
 }
