@@ -4,7 +4,7 @@
 // records, chat), in their worn animations, some of them talking. One frame is
 // one update step and one fenclient_draw_game at 512 x 346, headless (SDL's
 // dummy driver) on the sample world's archives, pinned to one core. Reports
-// the median, 95th percentile and maximum frame time over 2000 frames after
+// the median, 95th and 99th percentile and maximum frame time over 2000 frames after
 // a warm-up, and a checksum of the last framebuffer.
 //
 // Usage: bench_ingame [--benchmark_*]
@@ -177,6 +177,7 @@ void BM_IngameFrame(benchmark::State& state)
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
+    state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
     state.counters["max_ms"] = ms.back();
     state.counters["sprites"] = fen->scene->sprite_count;
     state.counters["checksum"] = sum;
