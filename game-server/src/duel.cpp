@@ -23,9 +23,9 @@ constexpr const char* STAKE_LOCKED = "That item is staked in your duel";
 constexpr uint8_t DUEL_ENGAGE_TICKS = 20;    // a running duel without a blow for this long ends
 constexpr const char* RUNES_STAKED = "When runes are staked,  magic can't be used during the duel";
 
-const item_config* item_of(int id)
+const item_config* item_of(const server* s, int id)
 {
-    return server_item_config(&g_server, id);
+    return server_item_config(s, id);
 }
 
 bool is_rune(const item_config* item)
@@ -37,7 +37,7 @@ bool is_rune(const item_config* item)
 bool stakes_runes(const player* p)
 {
     for (int i = 0; i < p->duel_count && i < MAX_DUEL_SIZE; i++) {
-        if (is_rune(item_of(p->duel_stakes[i].id))) {
+        if (is_rune(item_of(p->mob.server, p->duel_stakes[i].id))) {
             return true;
         }
     }
@@ -45,12 +45,12 @@ bool stakes_runes(const player* p)
 }
 
 // The player in a duel slot, or none.
-player* slot_player(int16_t slot)
+player* slot_player(const server* s, int16_t slot)
 {
     if (slot < 0 || slot >= MAX_PLAYERS) {
         return nullptr;
     }
-    return g_server.players[slot];
+    return s->players[slot];
 }
 
 // The side that leaves the duel screen: no target, no stakes.
@@ -87,7 +87,7 @@ bool can_unwear_all(const player* f)
         if (!f->inventory[slot].worn) {
             continue;
         }
-        const item_config* item = item_of(f->inventory[slot].id);
+        const item_config* item = item_of(f->mob.server, f->inventory[slot].id);
         if (f->script_busy || item == nullptr || item->wear_flags == 0) {
             return false;
         }
@@ -123,7 +123,7 @@ player* duel_partner(const player* p)
     if (!p->duel_open) {
         return nullptr;
     }
-    player* partner = slot_player(p->duel_target);
+    player* partner = slot_player(p->mob.server, p->duel_target);
     if (partner == nullptr || partner == p || !player_is_logged_in(partner) || partner->removal ||
         !partner->duel_open || partner->duel_target != static_cast<int16_t>(p->mob.id)) {
         return nullptr;
@@ -201,12 +201,12 @@ int duel_clear_stakes(player* p)
 void duel_offer(player* p, int item_id, int32_t amount)
 {
     player* partner = duel_partner(p);
-    const item_config* item = item_of(item_id);
+    const item_config* item = item_of(p->mob.server, item_id);
     if (partner == nullptr) {
         trade_close_lone(DUEL_OFFER, p);
         return;
     }
-    if (item == nullptr || (g_server.untradables && item->untradable)) {
+    if (item == nullptr || (p->mob.server->untradables && item->untradable)) {
         return;
     }
     if (trade_clear_accepts(DUEL_OFFER, p, partner) != 0) {
@@ -332,7 +332,7 @@ void duel_abandon(player* p)
         return;
     }
     int16_t target = p->duel_target;
-    player* opponent = slot_player(target);
+    player* opponent = slot_player(p->mob.server, target);
     p->in_duel = 0;
     p->duel_idle_ticks = 0;
     drop_duel(p);
@@ -357,7 +357,7 @@ player* duel_opponent(const player* p)
     if (!p->in_duel) {
         return nullptr;
     }
-    player* o = slot_player(p->duel_target);
+    player* o = slot_player(p->mob.server, p->duel_target);
     if (o == nullptr || o == p || !player_is_logged_in(o) || o->removal || !o->in_duel ||
         o->duel_target != static_cast<int16_t>(p->mob.id)) {
         return nullptr;
@@ -374,7 +374,7 @@ void duel_process(player* p)
     // Blows of any kind count: a melee round, or a shot or spell that hit
     // either side lately (ranged and magic fighters keep their distance).
     auto hit_lately = [](const player* f) {
-        return f->mob.last_hit_tick != 0 && f->mob.last_hit_tick + DUEL_ENGAGE_TICKS >= g_server.tick;
+        return f->mob.last_hit_tick != 0 && f->mob.last_hit_tick + DUEL_ENGAGE_TICKS >= f->mob.server->tick;
     };
     if (o != nullptr && (p->mob.in_combat || hit_lately(p) || hit_lately(o))) {
         p->duel_idle_ticks = 0;
@@ -414,12 +414,12 @@ bool duel_refuse_staked(player* p, int item_id)
 
 void duel_hand_over_stakes(player* loser, player* winner)
 {
-    server* s = &g_server;
+    server* s = loser->mob.server;
     const player* owner = winner != nullptr ? winner : loser;
     int count = loser->duel_count < MAX_DUEL_SIZE ? loser->duel_count : MAX_DUEL_SIZE;
     for (int i = 0; i < count; i++) {
         const inv_slot stake = loser->duel_stakes[i];
-        const item_config* item = item_of(stake.id);
+        const item_config* item = item_of(s, stake.id);
         if (item == nullptr) {
             continue;
         }

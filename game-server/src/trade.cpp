@@ -14,9 +14,9 @@ namespace {
 
 constexpr int REQUEST_TEXT_SIZE = 64;        // the request line told to the target
 
-const item_config* item_of(int id)
+const item_config* item_of(const server* s, int id)
 {
-    return server_item_config(&g_server, id);
+    return server_item_config(s, id);
 }
 
 const inv_slot* trade_items_of(const player* p)
@@ -38,9 +38,9 @@ constexpr offer_kind TRADE_OFFER = {
 };
 
 // Whether the untradables setting keeps the item out of offers.
-bool refused_item(const item_config* item)
+bool refused_item(const server* s, const item_config* item)
 {
-    return g_server.untradables && item->untradable;
+    return s->untradables && item->untradable;
 }
 
 // The inventory of one side as the exchange would leave it, worked out on a
@@ -126,10 +126,10 @@ bool exchange_fits(const player* p, const player* partner)
         c.slots[i] = p->inventory[i];
     }
     for (int i = 0; i < p->trade_count; i++) {
-        copy_remove(&c, item_of(p->trade_items[i].id), p->trade_items[i].amount);
+        copy_remove(&c, item_of(p->mob.server, p->trade_items[i].id), p->trade_items[i].amount);
     }
     for (int i = 0; i < partner->trade_count; i++) {
-        if (!copy_add(&c, item_of(partner->trade_items[i].id), partner->trade_items[i].amount)) {
+        if (!copy_add(&c, item_of(partner->mob.server, partner->trade_items[i].id), partner->trade_items[i].amount)) {
             return false;
         }
     }
@@ -150,10 +150,10 @@ void exchange(player* p, player* partner)
         taken[i] = inv_remove(partner, partner->trade_items[i].id, partner->trade_items[i].amount);
     }
     for (int i = 0; i < p->trade_count; i++) {
-        inv_add(partner, item_of(p->trade_items[i].id), given[i]);
+        inv_add(partner, item_of(p->mob.server, p->trade_items[i].id), given[i]);
     }
     for (int i = 0; i < partner->trade_count; i++) {
-        inv_add(p, item_of(partner->trade_items[i].id), taken[i]);
+        inv_add(p, item_of(partner->mob.server, partner->trade_items[i].id), taken[i]);
     }
 }
 
@@ -164,7 +164,7 @@ player* trade_partner(const player* p)
     if (!p->trade_open || p->trading_player < 0 || p->trading_player >= MAX_PLAYERS) {
         return nullptr;
     }
-    player* partner = g_server.players[p->trading_player];
+    player* partner = p->mob.server->players[p->trading_player];
     if (partner == nullptr || partner == p || !player_is_logged_in(partner) || partner->removal ||
         !partner->trade_open || partner->trading_player != static_cast<int16_t>(p->mob.id)) {
         return nullptr;
@@ -233,12 +233,12 @@ int trade_clear_offer(player* p)
 void trade_offer(player* p, int item_id, int32_t amount)
 {
     player* partner = trade_partner(p);
-    const item_config* item = item_of(item_id);
+    const item_config* item = item_of(p->mob.server, item_id);
     if (partner == nullptr) {
         trade_close_lone(TRADE_OFFER, p);
         return;
     }
-    if (item == nullptr || refused_item(item)) {
+    if (item == nullptr || refused_item(p->mob.server, item)) {
         return;
     }
     if (trade_clear_accepts(TRADE_OFFER, p, partner) != 0) {
