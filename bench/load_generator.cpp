@@ -454,7 +454,7 @@ int main(int argc, char** argv)
         return usage();
     }
     if (header) {
-        std::printf("| players | ticks | tick mean ms | tick p99 ms | tick max ms | bytes/player/tick | dropped |"
+        std::printf("| players | ticks | tick mean ms | tick p99 ms (outside the save) | tick max ms | bytes/player/tick | dropped |"
                     " KiB resident/player (all/players) | save tick max ms | slow lines |\n"
                     "|---|---|---|---|---|---|---|---|---|---|\n");
         std::fflush(stdout);
@@ -624,6 +624,7 @@ int main(int argc, char** argv)
 
     // 5. the row
     std::vector<uint64_t> us;
+    std::vector<uint64_t> outside_save;  // ticks in which the save round did not run
     uint64_t save_max = 0;
     uint64_t drops_before = 0;
     uint64_t drops_after = 0;
@@ -636,6 +637,8 @@ int main(int argc, char** argv)
         drops_after = t.dropped;
         if (t.saving) {
             save_max = std::max(save_max, t.us);
+        } else {
+            outside_save.push_back(t.us);
         }
     }
     if (us.empty()) {
@@ -650,6 +653,12 @@ int main(int argc, char** argv)
     }
     mean /= static_cast<double>(us.size());
     uint64_t p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+    std::sort(outside_save.begin(), outside_save.end());
+    double outside_p99 =
+        outside_save.empty()
+            ? 0.0
+            : static_cast<double>(outside_save[std::min(outside_save.size() - 1, outside_save.size() * 99 / 100)]) /
+                  1000.0;
     uint64_t bytes = 0;
     for (const bot& b : bots) {
         bytes += b.bytes;
@@ -658,8 +667,8 @@ int main(int argc, char** argv)
     for (size_t at = out.find("running slowly"); at != std::string::npos; at = out.find("running slowly", at + 1)) {
         slow++;
     }
-    std::printf("| %d | %zu | %.2f | %.2f | %.2f | %.0f | %llu | %.1f (%.1f) | %s | %d |\n", players, us.size(),
-                mean / 1000.0, static_cast<double>(p99) / 1000.0, static_cast<double>(sorted.back()) / 1000.0,
+    std::printf("| %d | %zu | %.2f | %.2f (%.2f) | %.2f | %.0f | %llu | %.1f (%.1f) | %s | %d |\n", players, us.size(),
+                mean / 1000.0, static_cast<double>(p99) / 1000.0, outside_p99, static_cast<double>(sorted.back()) / 1000.0,
                 static_cast<double>(bytes) / players / static_cast<double>(us.size()),
                 static_cast<unsigned long long>(drops_after - drops_before),
                 static_cast<double>(rss_all - rss_half) / static_cast<double>(bots.size() - half),
