@@ -13,6 +13,7 @@
 
 #include "protocol/login.h"
 #include "protocol/opcodes.h"
+#include "e2e_fixture.h"
 #include "sample_world.h"
 #include "tempdir.h"
 #include "test_client.h"
@@ -54,26 +55,11 @@ std::vector<uint8_t> text_bytes(const std::string& text)
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-class ActionsEndToEnd : public ::testing::Test {
+class ActionsEndToEnd : public e2e_fixture {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(sample_world_build(DHC_SOURCE_DIR, DHC_BINARY_DIR, dir.path(), &error)) << error;
-        std::filesystem::copy_file(std::filesystem::path(DHC_SOURCE_DIR) / "world/schema.sql",
-                                   dir.file("schema.sql"));
-        key = test_rsa_generate();
-        ASSERT_FALSE(key.modulus.empty());
-        port = test_free_port();
-        std::ofstream ini(dir.file("settings.ini"));
-        ini << "[server]\nname = Test\nbind_addr = 127.0.0.1\nport = " << port
-            << "\nmax_per_ip = 10\nprotocol204 = 1\n"
-            << "rsa_exponent = " << key.private_exponent << "\nrsa_modulus = " << key.modulus << "\n"
-            << "[gameplay]\nmaps_revision = 27\nconfig_revision = 46\nstart_tile_x = " << START_X
-            << "\nstart_tile_y = " << START_Y << "\n"
-            << "[database]\nsqlite_filename = ./players.sqlite\n";
-        ini.close();
-        ASSERT_TRUE(server.start(DHC_SERVER_BIN, dir.str(), dir.file("settings.ini").string())) << server.output();
+        ASSERT_NO_FATAL_FAILURE(start_server(10, false));
         opcodes_init_rev203();
     }
 
@@ -81,9 +67,7 @@ protected:
     // starter kit: bronze axe, tinderbox, cooked meat.
     void log_in(test_client* c, const std::string& name, bool first)
     {
-        ASSERT_TRUE(c->connect(port));
-        ASSERT_TRUE(c->session_request());
-        ASSERT_EQ(c->login_new(name, "secret12", REVISION, nullptr, 20000), LOGIN_OK) << server.output();
+        ASSERT_EQ(log_in_new(c, name), LOGIN_OK) << server.output();
         if (first) {
             ASSERT_TRUE(c->send(client_opcode(OP_CLI_ACCEPT_DESIGN), {0, 0, 1, 0, 2, 8, 14, 0}));
         }
@@ -94,10 +78,6 @@ protected:
         ASSERT_TRUE(c->send(client_opcode(OP_CLI_ADMIN_COMMAND), text_bytes(line)));
     }
 
-    tempdir dir;
-    test_rsa_key key;
-    int port = 0;
-    test_server server;
 };
 
 TEST_F(ActionsEndToEnd, ADropLandsAndAModeratorBringsAndKicks)

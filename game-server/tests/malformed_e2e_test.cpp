@@ -18,6 +18,7 @@
 
 #include "protocol/login.h"
 #include "protocol/opcodes.h"
+#include "e2e_fixture.h"
 #include "sample_world.h"
 #include "tempdir.h"
 #include "test_client.h"
@@ -84,36 +85,19 @@ bytes newer_login(uint8_t block_length, const bytes& block)
     return body;
 }
 
-class MalformedEndToEnd : public ::testing::Test {
+class MalformedEndToEnd : public e2e_fixture {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(sample_world_build(DHC_SOURCE_DIR, DHC_BINARY_DIR, dir_.path(), &error)) << error;
-        std::filesystem::copy_file(std::filesystem::path(DHC_SOURCE_DIR) / "world/schema.sql",
-                                   dir_.file("schema.sql"));
-        std::filesystem::copy(std::filesystem::path(DHC_SOURCE_DIR) / "world/lua", dir_.file("lua"),
-                              std::filesystem::copy_options::recursive);
-        key_ = test_rsa_generate();
-        ASSERT_FALSE(key_.modulus.empty());
-        port_ = test_free_port();
-        std::ofstream ini(dir_.file("settings.ini"));
-        ini << "[server]\nname = Test\nbind_addr = 127.0.0.1\nport = " << port_
-            << "\nmax_per_ip = 100\nprotocol204 = 1\n"
-            << "rsa_exponent = " << key_.private_exponent << "\nrsa_modulus = " << key_.modulus << "\n"
-            << "[gameplay]\nmaps_revision = 27\nconfig_revision = 46\nstart_tile_x = " << START_X
-            << "\nstart_tile_y = " << START_Y << "\n"
-            << "[database]\nsqlite_filename = ./players.sqlite\n";
-        ini.close();
-        ASSERT_TRUE(server_.start(DHC_SERVER_BIN, dir_.str(), dir_.file("settings.ini").string())) << server_.output();
+        ASSERT_NO_FATAL_FAILURE(start_server(100, true));
     }
 
     // Logs a new character in and finishes its design, so that it can walk.
     void log_in(test_client* c, const std::string& name)
     {
-        ASSERT_TRUE(c->connect(port_));
+        ASSERT_TRUE(c->connect(port));
         ASSERT_TRUE(c->session_request());
-        ASSERT_EQ(c->login_new(name, "secret12", REVISION, nullptr, 20000), LOGIN_OK) << server_.output();
+        ASSERT_EQ(c->login_new(name, "secret12", REVISION, nullptr, 20000), LOGIN_OK) << server.output();
         ASSERT_TRUE(c->send(OP_CLI_ACCEPT_DESIGN, {0, 0, 1, 0, 2, 8, 14, 0}));
     }
 
@@ -147,13 +131,9 @@ protected:
         int y = *north ? BYSTANDER_Y - 1 : BYSTANDER_Y;
         *north = !*north;
         ASSERT_TRUE(bystander->send(OP_CLI_WALK_TILE, walk_to(START_X, y)));
-        EXPECT_TRUE(arrives(bystander, START_X, y)) << server_.output();
+        EXPECT_TRUE(arrives(bystander, START_X, y)) << server.output();
     }
 
-    tempdir dir_;
-    test_rsa_key key_;
-    int port_ = 0;
-    test_server server_;
 };
 
 TEST_F(MalformedEndToEnd, NoPeerStopsTheServerOrAnotherPlayer)
@@ -270,35 +250,35 @@ TEST_F(MalformedEndToEnd, NoPeerStopsTheServerOrAnotherPlayer)
     };
 
     // The bystander walks to its tiles while the rows' connections log in.
-    test_client bystander(key_);
+    test_client bystander(key);
     log_in(&bystander, "bystander");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(bystander.send(OP_CLI_WALK_TILE, walk_to(START_X, BYSTANDER_Y)));
     std::vector<std::unique_ptr<test_client>> peers;
     for (const row& r : table) {
-        peers.push_back(std::make_unique<test_client>(key_));
+        peers.push_back(std::make_unique<test_client>(key));
         if (r.logged_in) {
             log_in(peers.back().get(), "peer" + std::to_string(peers.size()));
         }
         ASSERT_FALSE(HasFatalFailure());
     }
-    ASSERT_TRUE(arrives(&bystander, START_X, BYSTANDER_Y)) << server_.output();
+    ASSERT_TRUE(arrives(&bystander, START_X, BYSTANDER_Y)) << server.output();
     bool north = true;
     for (size_t i = 0; i < peers.size(); i++) {
         SCOPED_TRACE(table[i].what);
         if (!table[i].logged_in) {
-            ASSERT_TRUE(peers[i]->connect(port_));
+            ASSERT_TRUE(peers[i]->connect(port));
         }
         table[i].send(peers[i].get());
-        ASSERT_TRUE(server_.alive()) << server_.output();
+        ASSERT_TRUE(server.alive()) << server.output();
         bystander_is_served(&bystander, &north);
     }
     for (size_t i = 0; i < peers.size(); i++) {
         SCOPED_TRACE(table[i].what);
         table[i].then(peers[i].get());
     }
-    ASSERT_TRUE(server_.alive()) << server_.output();
-    EXPECT_EQ(server_.stop(), 0) << server_.output();
+    ASSERT_TRUE(server.alive()) << server.output();
+    EXPECT_EQ(server.stop(), 0) << server.output();
 }
 
 } // namespace

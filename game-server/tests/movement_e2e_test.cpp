@@ -12,6 +12,7 @@
 
 #include "protocol/login.h"
 #include "protocol/opcodes.h"
+#include "e2e_fixture.h"
 #include "sample_world.h"
 #include "tempdir.h"
 #include "test_client.h"
@@ -68,35 +69,16 @@ seen read_movement(const std::vector<uint8_t>& body)
     return s;
 }
 
-class MovementEndToEnd : public ::testing::Test {
+class MovementEndToEnd : public e2e_fixture {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(sample_world_build(DHC_SOURCE_DIR, DHC_BINARY_DIR, dir.path(), &error)) << error;
-        std::filesystem::copy_file(std::filesystem::path(DHC_SOURCE_DIR) / "world/schema.sql",
-                                   dir.file("schema.sql"));
-        std::filesystem::copy(std::filesystem::path(DHC_SOURCE_DIR) / "world/lua", dir.file("lua"),
-                              std::filesystem::copy_options::recursive);
-        key = test_rsa_generate();
-        ASSERT_FALSE(key.modulus.empty());
-        port = test_free_port();
-        std::ofstream ini(dir.file("settings.ini"));
-        ini << "[server]\nname = Test\nbind_addr = 127.0.0.1\nport = " << port
-            << "\nmax_per_ip = 10\nprotocol204 = 1\n"
-            << "rsa_exponent = " << key.private_exponent << "\nrsa_modulus = " << key.modulus << "\n"
-            << "[gameplay]\nmaps_revision = 27\nconfig_revision = 46\nstart_tile_x = " << START_X
-            << "\nstart_tile_y = " << START_Y << "\n"
-            << "[database]\nsqlite_filename = ./players.sqlite\n";
-        ini.close();
-        ASSERT_TRUE(server.start(DHC_SERVER_BIN, dir.str(), dir.file("settings.ini").string())) << server.output();
+        ASSERT_NO_FATAL_FAILURE(start_server(10, true));
     }
 
     void log_in(test_client* c, const std::string& name)
     {
-        ASSERT_TRUE(c->connect(port));
-        ASSERT_TRUE(c->session_request());
-        ASSERT_EQ(c->login_new(name, "secret12", REVISION, nullptr, 20000), LOGIN_OK) << server.output();
+        ASSERT_EQ(log_in_new(c, name), LOGIN_OK) << server.output();
         // A new character first chooses its looks; until then it cannot walk.
         ASSERT_TRUE(c->send(client_opcode(OP_CLI_ACCEPT_DESIGN), {0, 0, 1, 0, 2, 8, 14, 0}));
     }
@@ -109,10 +91,6 @@ protected:
         return body.empty() ? seen{} : read_movement(body);
     }
 
-    tempdir dir;
-    test_rsa_key key;
-    int port = 0;
-    test_server server;
 };
 
 TEST_F(MovementEndToEnd, AWatcherSeesEveryStepAndTheWalkerLeave)

@@ -24,6 +24,7 @@
 #include "protocol/login.h"
 #include "protocol/opcodes.h"
 #include "protocol/outgoing.h"
+#include "e2e_fixture.h"
 #include "sample_world.h"
 #include "server.h"
 #include "tempdir.h"
@@ -682,26 +683,11 @@ uint8_t server_opcode(uint8_t internal)
     return opcodes_to_client(NEW_REVISION, internal);
 }
 
-class TradeEndToEnd : public ::testing::Test {
+class TradeEndToEnd : public e2e_fixture {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(sample_world_build(DHC_SOURCE_DIR, DHC_BINARY_DIR, dir.path(), &error)) << error;
-        std::filesystem::copy_file(std::filesystem::path(DHC_SOURCE_DIR) / "world/schema.sql",
-                                   dir.file("schema.sql"));
-        key = test_rsa_generate();
-        ASSERT_FALSE(key.modulus.empty());
-        port = test_free_port();
-        std::ofstream ini(dir.file("settings.ini"));
-        ini << "[server]\nname = Test\nbind_addr = 127.0.0.1\nport = " << port
-            << "\nmax_per_ip = 10\nprotocol204 = 1\n"
-            << "rsa_exponent = " << key.private_exponent << "\nrsa_modulus = " << key.modulus << "\n"
-            << "[gameplay]\nmaps_revision = 27\nconfig_revision = 46\nstart_tile_x = " << START_X
-            << "\nstart_tile_y = " << START_Y << "\n"
-            << "[database]\nsqlite_filename = ./players.sqlite\n";
-        ini.close();
-        ASSERT_TRUE(server.start(DHC_SERVER_BIN, dir.str(), dir.file("settings.ini").string())) << server.output();
+        ASSERT_NO_FATAL_FAILURE(start_server(10, false));
         opcodes_init_rev203();
     }
 
@@ -709,8 +695,7 @@ protected:
     // starter kit. Returns the player's slot, or -1.
     int log_in(test_client* c, const std::string& name)
     {
-        if (!c->connect(port) || !c->session_request() ||
-            c->login_new(name, "secret12", NEW_REVISION, nullptr, 20000) != LOGIN_OK) {
+        if (log_in_new(c, name) != LOGIN_OK) {
             return -1;
         }
         bytes info;
@@ -735,10 +720,6 @@ protected:
 
     static bytes slot16(int slot) { return {static_cast<uint8_t>(slot >> 8), static_cast<uint8_t>(slot)}; }
 
-    tempdir dir;
-    test_rsa_key key;
-    int port = 0;
-    test_server server;
 };
 
 TEST_F(TradeEndToEnd, AnAxeChangesHandsBetweenTwoClients)
