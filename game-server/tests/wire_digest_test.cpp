@@ -23,11 +23,11 @@
 
 namespace {
 
-constexpr uint64_t EXPECTED_DIGEST = 0xb400037414bb82b7ull;
-constexpr uint64_t EXPECTED_BYTES = 4241213;
+constexpr uint64_t EXPECTED_DIGEST = 0x159809e5d591a924ull;
+constexpr uint64_t EXPECTED_BYTES = 14321412;
 
 constexpr int TICKS = 60;
-constexpr int CROWD_A = 140;                 // in one 8 x 8 square, everyone sees everyone
+constexpr int CROWD_A = 300;                 // in one 8 x 8 square: more than a known list holds
 constexpr int CROWD_B = 50;                  // a second, looser crowd that drifts
 constexpr int SPREAD = 160;                  // over a 320 x 320 stretch
 constexpr int NPC_COUNT = 120;
@@ -158,6 +158,9 @@ TEST_F(WireDigest, EveryClientsBytesStayTheSameOnASeededRun)
         if (t == TICKS / 2) {
             // some leave, one walks far off to another part of the map
             for (int s = CROWD_A - 10; s < CROWD_A; s++) {
+                // out of its zone first, as a real logout's release does
+                player* p = g_server.players[s];
+                zone_remove_player(zone_get(p->mob.x, p->mob.y), p->mob.id);
                 remove_player(s);
             }
             walkers.erase(walkers.begin() + (CROWD_A - 10), walkers.begin() + CROWD_A);
