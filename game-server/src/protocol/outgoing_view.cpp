@@ -501,13 +501,15 @@ int32_t update_put_appearance(uint8_t* buf, int32_t pos, size_t len, const playe
 int player_send_movement(player* p)
 {
     const server* s = p->mob.server;
+    known_list list{p->known_players, p->known_players_new, &p->known_player_count};
+    int known = known_entries<MAX_KNOWN_PLAYERS>(list);
+    // a full list takes no one new: the zones around are walked only when
+    // it has room (in a crowd most viewers' lists stay full)
     player* candidates[MAX_KNOWN_PLAYERS];
-    int found = mob_nearby_players(&p->mob, candidates, MAX_KNOWN_PLAYERS);
+    int found = known < MAX_KNOWN_PLAYERS ? mob_nearby_players(&p->mob, candidates, MAX_KNOWN_PLAYERS) : 0;
 
     bit_writer w{p->scratch, message_room(p)};
     bool wide = p->revision >= REVISION_WIDE_POSITION;
-    known_list list{p->known_players, p->known_players_new, &p->known_player_count};
-    int known = known_entries<MAX_KNOWN_PLAYERS>(list);
     // The opcode, the own state and one item per known entry must all fit.
     int head_bits = 8 + (wide ? 24 : 22) + 4 + 8;
     if (!bits_fit(&w, head_bits + known * KNOWN_GONE_BITS)) {
@@ -629,12 +631,12 @@ int player_send_player_updates(player* p)
 int player_send_npc_movement(player* p)
 {
     const server* s = p->mob.server;
-    npc* candidates[MAX_KNOWN_NPCS];
-    int found = mob_nearby_npcs(&p->mob, candidates, MAX_KNOWN_NPCS, false);
-
-    bit_writer w{p->scratch, message_room(p)};
     known_list list{p->known_npcs, nullptr, &p->known_npc_count};
     int known = known_entries<MAX_KNOWN_NPCS>(list);
+    npc* candidates[MAX_KNOWN_NPCS];
+    int found = known < MAX_KNOWN_NPCS ? mob_nearby_npcs(&p->mob, candidates, MAX_KNOWN_NPCS, false) : 0;
+
+    bit_writer w{p->scratch, message_room(p)};
     if (!bits_fit(&w, 16 + known * KNOWN_GONE_BITS)) {
         return -1;
     }
