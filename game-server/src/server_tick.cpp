@@ -314,14 +314,17 @@ void process_players(server* s)
     }
 }
 
+// Viewers read the players they track from the send phase's table.
 void send_players(server* s)
 {
+    player_views_take(s);
     for (int i = 0; i < s->player_high_water; i++) {
         player* p = s->players[i];
         if (p != nullptr && player_is_logged_in(p)) {
             send_player(p);
         }
     }
+    player_views_drop();
 }
 
 void reset_players(server* s)

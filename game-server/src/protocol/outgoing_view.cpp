@@ -126,20 +126,67 @@ npc* live_npc(const server* s, uint16_t slot)
     return slot < MAX_NPC_SLOTS ? s->npcs[slot] : nullptr;
 }
 
-// One known entry of a movement message.
-void put_known(bit_writer* w, const mob* m, bool gone)
+// One known entry of a movement message, as its bits and their count:
+// 1111 gone, 1 0 dir:3 stepped, 0 still, 1 1 dir:4 turned.
+struct known_step {
+    uint8_t bits = 0xF;
+    uint8_t len = 4;
+    bool kept = false;                   // false: told gone and dropped from the list
+};
+
+known_step step_of(const mob* m)
 {
-    if (gone) {
-        put_bits(w, 4, 0xF);
-    } else if (m->moved) {
-        put_bits(w, 2, 0x2);
-        put_bits(w, 3, m->dir & 7u);
-    } else if (m->dir == m->sent_dir) {
-        put_bits(w, 1, 0);
-    } else {
-        put_bits(w, 2, 0x3);
-        put_bits(w, 4, m->dir);
+    if (m->moved) {
+        return {static_cast<uint8_t>(0x2 << 3 | (m->dir & 7u)), 5, true};
     }
+    if (m->dir == m->sent_dir) {
+        return {0, 1, true};
+    }
+    return {static_cast<uint8_t>(0x3 << 4 | (m->dir & 0xFu)), 6, true};
+}
+
+// What viewers read of one player in the send phase, packed small: whether
+// it counts as present, whether it can stay known, its tile, its known
+// entry's bits and whether it has an update record due. player_views_take
+// fills one per slot as the send phase starts, so a viewer does not touch
+// the whole record of every player it tracks; outside the send phase each
+// viewer reads the records themselves.
+struct player_view {
+    uint16_t x = 0;
+    uint16_t y = 0;
+    known_step step;
+    uint8_t present = 0;                 // logged in and not leaving
+    uint8_t stays = 0;                   // present, neither hidden nor teleported
+    uint8_t has_update = 0;              // a bubble, chat, damage, shot or new looks this tick
+};
+
+player_view g_player_views[MAX_PLAYERS];
+bool g_player_views_taken = false;
+
+// The view of a player who counts as present (live_player), or of none.
+player_view view_of(const player* q)
+{
+    player_view v;
+    if (q == nullptr || q->removal) {
+        return v;
+    }
+    v.x = q->mob.x;
+    v.y = q->mob.y;
+    v.step = step_of(&q->mob);
+    v.present = 1;
+    v.stays = !q->hidden && !q->teleported;
+    v.has_update = q->bubble_item != -1 || has_chat(&q->mob) || q->mob.damage != MOB_DAMAGE_NONE ||
+                   q->shot_player != -1 || q->shot_npc != -1 || q->appearance_changed;
+    return v;
+}
+
+// The view of a slot: the send phase's table, or the record itself.
+player_view player_view_of(const server* s, uint16_t slot)
+{
+    if (slot >= MAX_PLAYERS) {
+        return player_view{};
+    }
+    return g_player_views_taken ? g_player_views[slot] : view_of(live_player(s, slot));
 }
 
 // A known list of players or NPCs: slots in the order the client keeps
@@ -163,8 +210,8 @@ int known_entries(const known_list& list)
 }
 
 // The rest of a movement message after its head, and the list it leaves:
-// every known entry is told (gone, stepped, still or turned) and kept unless
-// still_known finds it gone; then, while the list is not full, the nearby
+// every known entry is told (gone, stepped, still or turned) as still_known
+// gives its step, and kept unless it is gone; then, while the list is not full, the nearby
 // candidates not yet known and addable are added, as far as the message has
 // room (the rest in a later tick). The list takes the new state only once the
 // message is queued. MAX is the list's size, SLOTS the entity table's.
@@ -181,9 +228,9 @@ int send_movement_walk(player* p, const known_list& list, bit_writer* w, int kno
         if (slot == SLOT_EMPTY) {
             continue; // writes nothing and was not counted
         }
-        const mob* m = still_known(slot);
-        put_known(w, m, m == nullptr);
-        if (m != nullptr) {
+        known_step step = still_known(slot);
+        put_bits(w, step.len, step.bits);
+        if (step.kept) {
             kept[n] = slot;
             looks[n] = list.looks != nullptr ? list.looks[i] : 0;
             listed[slot] = true;
@@ -419,6 +466,21 @@ int send_tile_walk(player* p, uint8_t opcode, tile_entries* entries, std::vector
 
 } // namespace
 
+// --- the send phase's table ---
+
+void player_views_take(const server* s)
+{
+    for (int i = 0; i < MAX_PLAYERS; i++) {
+        g_player_views[i] = i < s->player_high_water ? view_of(live_player(s, static_cast<uint16_t>(i))) : player_view{};
+    }
+    g_player_views_taken = true;
+}
+
+void player_views_drop()
+{
+    g_player_views_taken = false;
+}
+
 // --- update records ---
 
 int32_t update_put_bubble(uint8_t* buf, int32_t pos, size_t len, const player* subject)
@@ -521,11 +583,10 @@ int player_send_movement(player* p)
     put_bits(&w, 4, p->mob.dir);
     put_bits(&w, 8, static_cast<uint32_t>(known));
 
-    auto still_known = [&](uint16_t slot) -> const mob* {
-        player* q = live_player(s, slot);
-        bool gone = q == nullptr || q->removal || q->hidden || q->teleported ||
-                    !within_zones(p->mob.x, p->mob.y, q->mob.x, q->mob.y, VIEW_KNOWN_ZONES);
-        return gone ? nullptr : &q->mob;
+    auto still_known = [&](uint16_t slot) -> known_step {
+        player_view v = player_view_of(s, slot);
+        bool gone = !v.stays || !within_zones(p->mob.x, p->mob.y, v.x, v.y, VIEW_KNOWN_ZONES);
+        return gone ? known_step{} : v.step;
     };
     auto addable = [&](const player* q) { return q != p && !q->removal && !q->hidden; };
     auto put_added = [&](const player* q) {
@@ -583,10 +644,14 @@ int player_send_player_updates(player* p)
     int known = p->known_player_count < MAX_KNOWN_PLAYERS ? p->known_player_count : MAX_KNOWN_PLAYERS;
     for (int i = 0; i < known; i++) {
         appearance[i] = -1;
-        player* q = p->known_players[i] == SLOT_EMPTY ? nullptr : live_player(s, p->known_players[i]);
-        if (q == nullptr || q->removal) {
+        if (p->known_players[i] == SLOT_EMPTY) {
             continue;
         }
+        player_view v = player_view_of(s, p->known_players[i]);
+        if (!v.present || (!v.has_update && p->known_players_new[i] != 0)) {
+            continue; // nothing to tell of this one: its record is left alone
+        }
+        player* q = s->players[p->known_players[i]];
         if (q->bubble_item != -1) {
             add(update_put_bubble(buf, pos, room, q));
         }
@@ -647,11 +712,11 @@ int player_send_npc_movement(player* p)
     int type_bits = p->revision >= REVISION_NPC_TYPE_10 ? 10 : p->revision >= REVISION_NPC_TYPE_9 ? 9 : 8;
     int add_bits = slot_bits + 5 + 5 + 4 + type_bits;
 
-    auto still_known = [&](uint16_t slot) -> const mob* {
+    auto still_known = [&](uint16_t slot) -> known_step {
         npc* q = live_npc(s, slot);
         bool gone = q == nullptr || q->respawn_timer != 0 || q->changed ||
                     !within_zones(p->mob.x, p->mob.y, q->mob.x, q->mob.y, VIEW_KNOWN_ZONES);
-        return gone ? nullptr : &q->mob;
+        return gone ? known_step{} : step_of(&q->mob);
     };
     auto addable = [](const npc*) { return true; };
     auto put_added = [&](const npc* q) {

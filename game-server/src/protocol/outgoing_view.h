@@ -15,6 +15,7 @@
 
 struct mob;
 struct player;
+struct server;
 
 constexpr int VIEW_KNOWN_ZONES = 2;          // a known player or NPC leaves beyond this
 constexpr int VIEW_LOC_KEEP_ZONES = 7;       // a known loc is told gone beyond this
@@ -32,6 +33,13 @@ constexpr uint8_t UPDATE_PROJECTILE_NPC = 3;
 constexpr uint8_t UPDATE_PROJECTILE_PLAYER = 4;
 constexpr uint8_t UPDATE_APPEARANCE = 5;
 constexpr uint8_t UPDATE_QUEST_CHAT = 6;
+
+// The send phase reads what viewers need of every player (tile, step,
+// presence, whether an update is due) from a small table taken once as the
+// phase starts, in place of each tracked player's record; drop ends that.
+// Nothing a player does may change between the two.
+void player_views_take(const server* s);
+void player_views_drop();
 
 // Player movement (255), a bit stream after the opcode:
 //   x 11, y 13 (revision 148 and below: 10, 12), dir 4, known count 8;
