@@ -276,7 +276,8 @@ BENCHMARK(BM_world_load_region_dense)->Unit(benchmark::kMillisecond)->MinTime(2.
 
 // scene_render per frame over a loaded region: a 360-frame orbit about the
 // region's middle at pitch 912 and distance 1100, as the player sees it; the
-// label carries the checksum of the last frame, equal on every run.
+// label carries the checksum of the last frame, equal on every run and every
+// repetition.
 void render_region(benchmark::State& state, bench_world* b, int x, int y)
 {
     constexpr int FRAMES = 360;
@@ -286,6 +287,10 @@ void render_region(benchmark::State& state, bench_world* b, int x, int y)
     b->sc.clip_far_3d = 2400;
     b->sc.clip_far_2d = 2400;
     b->sc.fog_z_distance = 2300;
+    // the ground's vertex ambience is drawn from the engine generator as the
+    // region loads, so seed it first: else each run's ground would take on
+    // whatever the renders before it left in the generator
+    utility_srand(7);
     world_load_region(b->w.get(), x, y, 0);
     const int centre = 48 * 128;
     const int ground = -world_get_elevation(b->w.get(), centre, centre);
