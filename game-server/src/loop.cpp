@@ -19,7 +19,6 @@
 namespace {
 
 volatile std::sig_atomic_t stop_requested = 0;
-int32_t tick_delay = TICK_LENGTH_MS;
 
 void on_stop_signal(int)
 {
@@ -58,12 +57,12 @@ void loop_install_signal_handlers()
 
 void loop_set_tick_delay(int32_t ms)
 {
-    tick_delay = ms;
+    g_server.tick_delay = ms;
 }
 
 int32_t loop_tick_delay()
 {
-    return tick_delay;
+    return g_server.tick_delay;
 }
 
 int net_accept(server* s, int listener)
@@ -135,7 +134,7 @@ int loop_run(server* s)
             continue;
         }
         server_tick(s);
-        deadline = get_time_ms() + static_cast<uint64_t>(tick_delay > 0 ? tick_delay : 0);
+        deadline = get_time_ms() + static_cast<uint64_t>(s->tick_delay > 0 ? s->tick_delay : 0);
     }
 
     close_listeners(listeners, count);

@@ -38,6 +38,7 @@ struct server {
     uint64_t tick = 0;                   // ticks run so far; the first is tick 1
     int32_t world_timers[WORLD_TIMER_COUNT] = {};
     uint64_t last_tick_end = 0;          // monotonic ms at the end of the last tick
+    int32_t tick_delay = TICK_LENGTH_MS; // ms from the end of the last tick to the next
     uint8_t collision[PLANE_COUNT][WORLD_WIDTH][PLANE_ROWS] = {};
     player* players[MAX_PLAYERS] = {};
     npc* npcs[MAX_NPC_SLOTS] = {};

@@ -7,7 +7,6 @@
 #include "death.h"
 #include "duel.h"
 #include "leave.h"
-#include "loop.h"
 #include "net.h"
 #include "npc.h"
 #include "player.h"
@@ -376,7 +375,7 @@ void set_next_tick(server* s, uint64_t start, uint64_t carry)
                     static_cast<unsigned long long>(took));
     }
     uint64_t total = took + carry;
-    loop_set_tick_delay(total <= TICK_LENGTH_MS ? static_cast<int32_t>(TICK_LENGTH_MS - total) : 0);
+    s->tick_delay = total <= TICK_LENGTH_MS ? static_cast<int32_t>(TICK_LENGTH_MS - total) : 0;
 }
 
 } // namespace
