@@ -7,7 +7,11 @@
 // tick, messages dropped at full output buffers, resident memory per player
 // and the slowest tick of the periodic save.
 //
-//   bench_load_generator --players N [--seconds S] [--dir DIR] [--crowd C] [--header]
+//   bench_load_generator --players N [--seconds S] [--dir DIR] [--crowd C] [--burst new|existing] [--header]
+//
+// --burst logs all N players in at once instead of playing (N threads, each
+// a connection): existing names or names no run had before, with the
+// logins per second, the reply latency and the server's ticks meanwhile.
 //
 // DIR keeps the world and the accounts between runs (bench/run-load runs
 // 100, 500 and 1000 players on one folder); the first run of a name makes
@@ -212,6 +216,7 @@ struct bits_in {
 struct bot {
     std::unique_ptr<test_client> client;
     int index = 0;
+    std::string name;
     int slot = -1;
     int x = 0;
     int y = 0;
@@ -347,8 +352,12 @@ void act(bot* p, bot* partner, std::mt19937& rng, int64_t now)
 // codes by player. Those already in (the ones before `from` too) send a
 // keep-alive every few seconds meanwhile, so that none meets the idle limit
 // while the others log in.
-std::vector<int> log_in(std::vector<bot>& bots, int port, int threads, size_t from = 0, size_t to = SIZE_MAX)
+std::vector<int> log_in(std::vector<bot>& bots, int port, int threads, size_t from = 0, size_t to = SIZE_MAX,
+                        std::vector<int64_t>* reply_ms = nullptr)
 {
+    if (reply_ms != nullptr) {
+        reply_ms->assign(bots.size(), -1);
+    }
     to = std::min(to, bots.size());
     std::unique_ptr<std::atomic<int>[]> codes(new std::atomic<int>[bots.size()]);
     for (size_t i = 0; i < bots.size(); i++) {
@@ -366,12 +375,16 @@ std::vector<int> log_in(std::vector<bot>& bots, int port, int threads, size_t fr
                 int code = -1;
                 for (int attempt = 0; attempt < 3 && code != 0; attempt++) {
                     code = -1;
+                    int64_t asked = now_ms();
                     if (c.connect(port, 60000) && c.session_request(60000)) {
-                        code = c.login_new(name_of(bots[i].index), PASSWORD, 203, nullptr, 120000);
+                        code = c.login_new(bots[i].name, PASSWORD, 203, nullptr, 120000);
+                    }
+                    if (code == 0 && reply_ms != nullptr) {
+                        (*reply_ms)[i] = now_ms() - asked;
                     }
                     if (code != 0) {
-                        std::fprintf(stderr, "%s: login answered %d (attempt %d)\n", name_of(bots[i].index).c_str(),
-                                     code, attempt + 1);
+                        std::fprintf(stderr, "%s: login answered %d (attempt %d)\n", bots[i].name.c_str(), code,
+                                     attempt + 1);
                     }
                 }
                 bots[i].next_act_ms = now_ms() + 3000;  // when the keep-alive below is due
@@ -420,9 +433,62 @@ std::vector<tick_line> read_ticks(const fs::path& path)
     return ticks;
 }
 
+uint64_t percentile(std::vector<uint64_t> v, int pct)
+{
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(pct) / 100)];
+}
+
+// Every player logs in at once, each on a thread of its own: how many got
+// in, how fast, how long each waited for its reply, and what the server's
+// ticks cost meanwhile (from the tick before the first connection to the
+// tick after the last reply).
+int login_burst(std::vector<bot>& bots, int port, test_server& server, const fs::path& tick_path,
+                const std::string& kind)
+{
+    std::vector<tick_line> before = read_ticks(tick_path);
+    uint64_t first_tick = before.empty() ? 0 : before.back().tick;
+    int64_t start = now_ms();
+    std::vector<int64_t> reply_ms;
+    std::vector<int> codes = log_in(bots, port, static_cast<int>(bots.size()), 0, SIZE_MAX, &reply_ms);
+    double wall = static_cast<double>(now_ms() - start) / 1000.0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * TICK_MS));
+    std::vector<uint64_t> ticks;
+    uint64_t max_us = 0;
+    for (const tick_line& t : read_ticks(tick_path)) {
+        if (t.tick > first_tick) {
+            ticks.push_back(t.us);
+            max_us = std::max(max_us, t.us);
+        }
+    }
+    std::vector<uint64_t> replies;
+    for (size_t i = 0; i < bots.size(); i++) {
+        if (codes[i] == 0) {
+            replies.push_back(static_cast<uint64_t>(reply_ms[i]));
+        }
+    }
+    std::string out = server.output();
+    int slow = 0;
+    for (size_t at = out.find("running slowly"); at != std::string::npos; at = out.find("running slowly", at + 1)) {
+        slow++;
+    }
+    server.stop(120000);
+    std::printf("| %s | %zu | %zu | %.1f | %.1f | %llu | %llu | %.2f | %.2f | %d |\n", kind.c_str(), bots.size(),
+                replies.size(), wall, static_cast<double>(replies.size()) / wall,
+                static_cast<unsigned long long>(percentile(replies, 50)),
+                static_cast<unsigned long long>(percentile(replies, 99)),
+                static_cast<double>(percentile(ticks, 99)) / 1000.0, static_cast<double>(max_us) / 1000.0, slow);
+    return replies.size() == bots.size() ? 0 : 1;
+}
+
 int usage()
 {
-    std::fputs("bench_load_generator --players N [--seconds S] [--dir DIR] [--crowd C] [--header]\n", stderr);
+    std::fputs("bench_load_generator --players N [--seconds S] [--dir DIR] [--crowd C] [--burst new|existing] "
+               "[--header]\n",
+               stderr);
     return 2;
 }
 
@@ -433,6 +499,7 @@ int main(int argc, char** argv)
     int players = 100;
     int seconds = 340;                   // past one round of the periodic save (501 ticks)
     std::string dir_arg;
+    std::string burst;                   // "new" or "existing": time one burst of logins instead of play
     bool header = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -444,6 +511,9 @@ int main(int argc, char** argv)
             dir_arg = argv[++i];
         } else if (a == "--crowd" && i + 1 < argc) {
             g_crowd_size = std::max(2, std::atoi(argv[++i]));
+        } else if (a == "--burst" && i + 1 < argc && (std::string(argv[i + 1]) == "new" ||
+                                                       std::string(argv[i + 1]) == "existing")) {
+            burst = argv[++i];
         } else if (a == "--header") {
             header = true;
         } else {
@@ -453,7 +523,11 @@ int main(int argc, char** argv)
     if (players < 2 || players > 1000 || seconds < 10) {
         return usage();
     }
-    if (header) {
+    if (header && !burst.empty()) {
+        std::printf("| names | logins | logged in | wall s | logins/s | reply median ms | reply p99 ms | tick p99 ms |"
+                    " tick max ms | slow lines |\n|---|---|---|---|---|---|---|---|---|---|\n");
+        std::fflush(stdout);
+    } else if (header) {
         std::printf("| players | ticks | tick mean ms | tick p99 ms (outside the save) | tick max ms | bytes/player/tick | dropped |"
                     " KiB resident/player (all/players) | save tick max ms | slow lines |\n"
                     "|---|---|---|---|---|---|---|---|---|---|\n");
@@ -501,11 +575,12 @@ int main(int argc, char** argv)
         if (!known.count(n)) {
             bot b;
             b.index = i;
+            b.name = name_of(i);
             b.client = std::make_unique<test_client>(key);
             fresh.push_back(std::move(b));
         }
     }
-    if (!fresh.empty()) {
+    if (!fresh.empty() && burst != "new") {
         test_server maker;
         if (!maker.start(DHC_SERVER_BIN, dir.string(), settings, 60000)) {
             std::fprintf(stderr, "the server did not start:\n%s\n", maker.output().c_str());
@@ -527,7 +602,9 @@ int main(int argc, char** argv)
         }
     }
 
-    // 2. every player to its place for this run
+    // 2. every player to its place for this run; a burst of new names
+    //    takes names no run had before (at most 12 characters)
+    std::string stamp = "N" + std::to_string(now_ms() / 1000 % 100000);
     std::mt19937 rng(static_cast<uint32_t>(players));
     std::vector<bot> bots(static_cast<size_t>(players));
     std::ostringstream place;
@@ -535,6 +612,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < players; i++) {
         bot& b = bots[static_cast<size_t>(i)];
         b.index = i;
+        b.name = burst == "new" ? stamp + "x" + std::to_string(i) : name_of(i);
         b.home = home_of(i, rng);
         b.client = std::make_unique<test_client>(key);
         place << "UPDATE players SET x = " << b.home.first << ", y = " << b.home.second
@@ -552,6 +630,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * TICK_MS));
+    if (!burst.empty()) {
+        return login_burst(bots, port, server, tick_path, burst);
+    }
     // resident memory per player: the growth from half the players to all
     // of them, so the memory a first login brings (the password workers,
     // the database's cache) is not counted per player
