@@ -99,9 +99,14 @@ void process_timed_jobs(server* s, player* p)
     }
 }
 
-// No message from the connection for INACTIVITY_TICKS.
+// No message from the connection for INACTIVITY_TICKS. A login whose
+// check or account is with the server is waiting on us, not silent: in a
+// burst of logins its turn can come later than the limit.
 bool is_silent(const server* s, const player* p)
 {
+    if (p->login_state == LOGIN_STATE_CHECKING || p->login_state == LOGIN_STATE_CREATING) {
+        return false;
+    }
     return p->last_packet_tick + INACTIVITY_TICKS < s->tick;
 }
 

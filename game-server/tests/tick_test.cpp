@@ -143,6 +143,26 @@ TEST_F(TickTest, SilentConnectionIsFlaggedThenFreedNextTick)
     EXPECT_EQ(g_server.player_high_water, 1) << "the high-water mark never falls";
 }
 
+TEST_F(TickTest, ALoginWaitingOnTheServerIsNotSilent)
+{
+    // A burst of logins can keep a check or a new account waiting past the
+    // idle limit; the client sent its login and waits for the answer.
+    for (uint8_t state : {LOGIN_STATE_CHECKING, LOGIN_STATE_CREATING}) {
+        player* p = add_connection();
+        p->login_state = state;
+        for (int i = 0; i < 60; i++) {
+            tick_taking(1000, 1000);
+        }
+        EXPECT_FALSE(p->removal) << int(state);
+        p->login_state = 0;  // the answer went out; the client is on its own clock again
+        p->last_packet_tick = g_server.tick;
+        for (int i = 0; i < 42; i++) {
+            tick_taking(1000, 1000);
+        }
+        EXPECT_EQ(g_server.players[0], nullptr) << int(state);
+    }
+}
+
 TEST_F(TickTest, PerTickStateIsReset)
 {
     player* p = add_connection();

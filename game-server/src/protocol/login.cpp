@@ -404,6 +404,7 @@ void finish_one(server* s, login_result& r, std::vector<login_result>& batch)
     if (p == nullptr) {
         return;
     }
+    p->last_packet_tick = s->tick;  // the idle limit counts from the answer the client waited for
     if (net_peer_closed(p)) {
         drop(p);  // the peer left while its check ran: nobody to log in
         return;
