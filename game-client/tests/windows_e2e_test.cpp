@@ -608,8 +608,11 @@ TEST_F(windows_e2e, coins_from_the_road_go_into_the_bank_and_three_come_back)
     ASSERT_TRUE(a.until([&] { return fen->option_menu_shown != 0; })) << server().output();
     ASSERT_STREQ(fen->option_menu_entries[0], "Yes please");
 
-    // "Yes please" by a click on it
+    // "Yes please" by a click on it; the script's line for the player comes
+    // back over its head as it was written
     ASSERT_TRUE(a.answer("Yes please"));
+    ASSERT_TRUE(a.until([&] { return fen->local_player->chat_timer != 0; })) << server().output();
+    EXPECT_STREQ(fen->local_player->chat_text, "Yes please");
     ASSERT_TRUE(a.until([&] { return fen->bank_shown != 0; })) << server().output();
 
     // the window: select the coins (listed after the banked items), deposit Five
