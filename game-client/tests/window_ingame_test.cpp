@@ -119,20 +119,21 @@ TEST(WindowIngame, TheVillageAppearsAroundThePlayer)
     sample_server server;
     std::string error;
     ASSERT_TRUE(server.start(DHC_SOURCE_DIR, DHC_BINARY_DIR, DHC_SERVER_BIN, &error)) << error;
-    // the first login shows the design screen: accepted here, until a login
-    // of the name comes without it
-    bool designed = false;
-    for (int attempt = 0; attempt < 3 && !designed; ++attempt) {
+    // the first login shows the design screen, accepted here; the logout
+    // saves the character, so the next login of the name comes without it
+    {
         play_client first(server.key(), play_definitions(DHC_SOURCE_DIR));
         ASSERT_EQ(first.log_in(server.port(), NAME, PASSWORD), 0) << server.output();
-        designed = !first.wait([&first] { return first.design_open; }, 2500);
-        if (!designed) {
-            ASSERT_TRUE(first.accept_design());
-            first.wait([] { return false; }, 1000);      // the server's tick takes it in
-        }
-        ASSERT_TRUE(first.log_out());
+        ASSERT_TRUE(first.accept_design()) << server.output();
+        ASSERT_TRUE(first.log_out()) << server.output();
     }
-    ASSERT_TRUE(designed) << server.output();
+    {
+        play_client again(server.key(), play_definitions(DHC_SOURCE_DIR));
+        ASSERT_EQ(again.log_in(server.port(), NAME, PASSWORD), 0) << server.output();
+        EXPECT_FALSE(again.wait([&again] { return again.design_open; }, 2500))
+            << "the design screen came again after the logout\n" << server.output();
+        ASSERT_TRUE(again.log_out()) << server.output();
+    }
     const fs::path archives = client_game_archives(&error);
     ASSERT_FALSE(archives.empty()) << error;
     const fs::path dir = server.dir().path() / "client";
@@ -170,12 +171,21 @@ TEST(WindowIngame, TheVillageAppearsAroundThePlayer)
 
     // the frame settles once the region is loaded and the camera is on the player
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-    ASSERT_TRUE(screenshot(window, dir / "shot.png", &pixels, &w, &h));
-    ASSERT_EQ(w, 512);
-    ASSERT_EQ(h, 346);
+    // the tab icons are see-through: a villager walking behind them spoils
+    // the picture, so it is taken again (up to ten seconds) until none does
+    std::vector<uint32_t> tabs;
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        ASSERT_TRUE(screenshot(window, dir / "shot.png", &pixels, &w, &h));
+        ASSERT_EQ(w, 512);
+        ASSERT_EQ(h, 346);
+        tabs = region(pixels, w, 310, 0, 512, 36);
+        if (near_golden("window_ingame_tabs", tabs.data(), 202, 36, 8, 99))
+            break;
+    }
     // the tab icons, the world (villagers may walk about in it) and the
     // message tab strip along the bottom
-    const std::vector<uint32_t> tabs = region(pixels, w, 310, 0, 512, 36);
     EXPECT_TRUE(near_golden("window_ingame_tabs", tabs.data(), 202, 36, 8, 99));
     const std::vector<uint32_t> world = region(pixels, w, 0, 40, 512, 330);
     EXPECT_TRUE(near_golden("window_ingame_world", world.data(), 512, 290, 24, 90));
