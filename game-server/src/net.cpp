@@ -4,16 +4,22 @@
 #include "net.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
 #include <sys/select.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "player.h"
 #include "server.h"
@@ -133,6 +139,136 @@ int net_flush(player* p)
         p->output_sent = 0;
     }
     return 0;
+}
+
+namespace {
+
+// The sender thread and the batch it sends. The tick fills a list of its own
+// and swaps it in only while the sender is idle, so the two lists trade
+// places and neither grows after the start (each holds MAX_PLAYERS).
+class sender {
+public:
+    sender()
+    {
+        batch_.reserve(MAX_PLAYERS);
+        thread_ = std::thread([this] { run(); });
+    }
+    sender(const sender&) = delete;
+    sender& operator=(const sender&) = delete;
+
+    // The batch in flight goes out first: a stop loses no byte queued.
+    ~sender()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        work_.notify_one();
+        thread_.join();
+    }
+
+    // Takes the players listed (list comes back empty) once the last batch is done.
+    void hand_off(std::vector<player*>& list)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [this] { return !busy_; });
+            batch_.swap(list);
+            busy_ = true;
+        }
+        work_.notify_one();
+    }
+
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return !busy_; });
+    }
+
+private:
+    // The batch is the sender's alone while busy_ is set: the tick touches it
+    // (and the output of the players in it) only after seeing busy_ clear.
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [this] { return busy_ || quit_; });
+            if (busy_) {
+                lock.unlock();
+                for (player* p : batch_) {
+                    net_flush(p);
+                }
+                batch_.clear();
+                lock.lock();
+                busy_ = false;
+                done_.notify_all();
+            } else {
+                return;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_;       // a batch or the stop for the sender
+    std::condition_variable done_;       // the batch is sent, for the tick
+    std::vector<player*> batch_;         // players whose output the sender sends
+    bool busy_ = false;                  // a batch is handed off and not yet sent
+    bool quit_ = false;                  // end once no batch is left
+    std::thread thread_;                 // started last, once the rest exists
+};
+
+std::unique_ptr<sender> g_sender;
+std::vector<player*> g_listed;           // the tick's list for the next hand-off
+
+} // namespace
+
+int net_sender_start()
+{
+    if (g_sender != nullptr) {
+        return 0;
+    }
+    try {
+        g_listed.reserve(MAX_PLAYERS);
+        g_sender = std::make_unique<sender>();
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "failed to start the sender thread: %s\n", e.what());
+        return -1;
+    }
+    return 0;
+}
+
+void net_sender_stop()
+{
+    g_sender.reset();
+    g_listed.clear();  // a tick hands off all it lists before it returns
+}
+
+bool net_sender_running()
+{
+    return g_sender != nullptr;
+}
+
+void net_queue_flush(player* p)
+{
+    if (g_sender != nullptr && p->sock != -1 && p->output_len != p->output_sent) {
+        g_listed.push_back(p);
+    } else {
+        net_flush(p);
+    }
+}
+
+void net_sender_hand_off()
+{
+    if (g_sender != nullptr && !g_listed.empty()) {
+        g_sender->hand_off(g_listed);
+    }
+}
+
+void net_sender_wait()
+{
+    if (g_sender != nullptr) {
+        g_sender->wait();
+    }
 }
 
 int net_send_raw(int fd, const void* data, int len)

@@ -28,8 +28,34 @@ bool net_peer_closed(const player* p);
 
 // Closes the player's socket (nothing more is read or sent); safe to call twice.
 void net_close(player* p);
-// One non-blocking send of what is unsent; always 0.
+// One non-blocking send of what is unsent; always 0. When everything has
+// gone, both counters return to 0; a partial send leaves the rest queued.
 int net_flush(player* p);
+
+// --- the sender thread ---
+// The send() calls of a tick can run on one thread beside the world: the
+// send phase lists each player with bytes to go, the tick hands the list to
+// the sender as it ends, and the next tick waits for that batch before it
+// touches an output buffer or a socket. Between ticks the sender owns the
+// output of the players listed; during a tick the tick owns all of it.
+// Without a sender (tests that read the output right after a tick), every
+// flush runs at once in the send phase, as net_flush.
+
+// Starts the sender; 0, or -1 when no thread could be had (sends stay inline).
+int net_sender_start();
+// Waits for the batch in flight, sends nothing more and joins the thread;
+// safe without a sender and to call twice.
+void net_sender_stop();
+// Whether the sender thread runs.
+bool net_sender_running();
+// The send phase's flush of one player: listed for the sender when it has
+// unsent bytes and a socket, else net_flush at once.
+void net_queue_flush(player* p);
+// Hands the players listed since the last hand-off to the sender; nothing
+// without one.
+void net_sender_hand_off();
+// Returns once the batch handed off has been sent; at once without a sender.
+void net_sender_wait();
 
 // Writes bytes straight to a socket, outside the framed output (the bytes
 // sent at accept and the login reply). Returns the count sent or -1.

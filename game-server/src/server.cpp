@@ -10,6 +10,7 @@
 #include "database.h"
 #include "hash.h"
 #include "loop.h"
+#include "net.h"
 #include "npc.h"
 #include "player.h"
 #include "protocol/opcodes.h"
@@ -192,10 +193,16 @@ int server_main(int argc, char** argv)
     }
 
     // 13. the loop, until a stop is asked for or the wait fails (timed tick
-    // by tick into DHC_TICK_LOG when the load benchmark names one)
+    // by tick into DHC_TICK_LOG when the load benchmark names one); the
+    // sends of each tick run on the sender thread, whose last batch has gone
+    // out before the saves
     tick_log_open();
+    if (net_sender_start() != 0) {
+        std::printf("warning: no sender thread, the tick sends itself\n");
+    }
     std::printf("starting server on address %s port %d\n", s->bind_addr.c_str(), s->port);
     int result = loop_run(s);
+    net_sender_stop();
     login_pool_stop(&s->login_pool);
     if (result == LOOP_NO_SOCKETS) {
         return 1;

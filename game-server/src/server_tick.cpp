@@ -218,7 +218,8 @@ void save_round_step(server* s)
     }
 }
 
-// Everything a logged-in player's client must hear this tick, then one flush.
+// Everything a logged-in player's client must hear this tick, then one flush
+// (listed for the sender thread when one runs).
 void send_player(player* p)
 {
     if (p->world_info_changed) {
@@ -252,7 +253,7 @@ void send_player(player* p)
     player_send_locs(p);
     player_send_ground_items(p);
     player_send_bounds(p);
-    net_flush(p);
+    net_queue_flush(p);
 }
 
 // Both encodings of the chat line are emptied, so no viewer sees it again.
@@ -448,6 +449,9 @@ void server_tick(server* s)
     uint64_t start = get_time_ms();
     s->tick++;
     uint64_t carry = lateness(s, start);
+    // the sends of the last tick are done: the tick owns every socket and
+    // output buffer again (counted in the tick's time)
+    net_sender_wait();
 
     // 2. ground items whose lifetime is over
     server_expire_ground_items(s);
@@ -497,6 +501,10 @@ void server_tick(server* s)
 
     // 10. world timers: those that ran reload, the others count down
     run_world_timers(s);
+
+    // 10b. the output the send phase listed goes to the sender thread, which
+    //      sends it while the loop waits for the next tick
+    net_sender_hand_off();
 
     // 11. timing: the next tick starts 640 ms after this one began, less lateness
     tick_log_end(s);

@@ -3,7 +3,10 @@
 // chatting and changing looks, with NPCs, locs, a door that opens and shuts
 // and ground items that come and go, over some dozens of ticks through the
 // real server_tick. Work on the send phase's speed must leave every client's
-// bytes as they were, and this digest says whether it did.
+// bytes as they were, and this digest says whether it did. The same run is
+// made twice: once reading each player's output buffer after every tick,
+// once with every player on a real TCP connection over 127.0.0.1 and the
+// sends made by the sender thread, folding in what the clients receive.
 //
 // Re-recording: when a change is meant to alter what clients receive, run
 //   build/wire_digest_test --gtest_filter='WireDigest.*'
@@ -16,6 +19,8 @@
 #include <random>
 #include <vector>
 
+#include "loopback_players.h"
+#include "net.h"
 #include "server_world.h"
 #include "util.h"
 #include "world_fixture.h"
@@ -48,6 +53,15 @@ uint64_t fnv(uint64_t h, const uint8_t* data, size_t len)
     }
     return h;
 }
+
+// The sender thread for one test: stopped, its last batch sent, at the end.
+struct sender_on {
+    sender_on() { started = net_sender_start() == 0; }
+    ~sender_on() { net_sender_stop(); }
+    sender_on(const sender_on&) = delete;
+    sender_on& operator=(const sender_on&) = delete;
+    bool started = false;
+};
 
 class WireDigest : public world_fixture {
 protected:
@@ -84,10 +98,14 @@ protected:
         return p;
     }
 
+    // The seeded run; with tcp, every player is on a connection of it and the
+    // digest is made of what the clients receive.
+    void run(loopback_players* tcp, uint64_t* digest_out, uint64_t* bytes_out);
+
     std::mt19937 rng_{20261229u};
 };
 
-TEST_F(WireDigest, EveryClientsBytesStayTheSameOnASeededRun)
+void WireDigest::run(loopback_players* tcp, uint64_t* digest_out, uint64_t* bytes_out)
 {
     rng_seed(g_server.rng, 4242u);
     struct walker {
@@ -128,6 +146,18 @@ TEST_F(WireDigest, EveryClientsBytesStayTheSameOnASeededRun)
 
     std::vector<uint64_t> digests(static_cast<size_t>(slot), FNV_OFFSET);
     uint64_t total_bytes = 0;
+    std::vector<uint8_t> received;       // what a client read, folded in at once
+    auto fold = [&](int s, std::vector<uint8_t>* bytes) {
+        digests[static_cast<size_t>(s)] = fnv(digests[static_cast<size_t>(s)], bytes->data(), bytes->size());
+        total_bytes += bytes->size();
+        bytes->clear();
+    };
+    if (tcp != nullptr) {
+        ASSERT_TRUE(tcp->open(slot));
+        for (int s = 0; s < slot; s++) {
+            ASSERT_TRUE(tcp->connect(s, g_server.players[s])) << "slot " << s;
+        }
+    }
     for (int t = 0; t < TICKS; t++) {
         for (walker& w : walkers) {
             player* p = w.p;
@@ -160,6 +190,10 @@ TEST_F(WireDigest, EveryClientsBytesStayTheSameOnASeededRun)
             for (int s = CROWD_A - 10; s < CROWD_A; s++) {
                 // out of its zone first, as a real logout's release does
                 player* p = g_server.players[s];
+                if (tcp != nullptr) {
+                    tcp->finish(s, p, &received);
+                    fold(s, &received);
+                }
                 zone_remove_player(zone_get(p->mob.x, p->mob.y), p->mob.id);
                 remove_player(s);
             }
@@ -169,16 +203,35 @@ TEST_F(WireDigest, EveryClientsBytesStayTheSameOnASeededRun)
             walkers[0].home_y = SPREAD_Y + 5;
         }
         server_tick(&g_server);
+        if (tcp != nullptr) {
+            // as the loop's wait would be: the sender works while nothing
+            // of the world moves
+            net_sender_wait();
+        }
         for (int s = 0; s < slot; s++) {
             player* p = g_server.players[s];
             if (p == nullptr) {
                 continue;
             }
             ASSERT_FALSE(p->removal) << "slot " << s << " tick " << t;
+            if (tcp != nullptr) {
+                tcp->read(s, &received);
+                fold(s, &received);
+                continue;
+            }
             digests[static_cast<size_t>(s)] = fnv(digests[static_cast<size_t>(s)], p->output, p->output_len);
             total_bytes += p->output_len;
             p->output_len = 0;
             p->output_sent = 0;
+        }
+    }
+    if (tcp != nullptr) {
+        net_sender_wait();
+        for (int s = 0; s < slot; s++) {
+            if (g_server.players[s] != nullptr) {
+                tcp->finish(s, g_server.players[s], &received);
+                fold(s, &received);
+            }
         }
     }
     uint64_t digest = FNV_OFFSET;
@@ -191,9 +244,32 @@ TEST_F(WireDigest, EveryClientsBytesStayTheSameOnASeededRun)
     }
     std::printf("digest 0x%016llxull, bytes %llu\n", static_cast<unsigned long long>(digest),
                 static_cast<unsigned long long>(total_bytes));
-    EXPECT_GT(total_bytes, 100000u);
-    EXPECT_EQ(total_bytes, EXPECTED_BYTES);
+    *digest_out = digest;
+    *bytes_out = total_bytes;
+}
+
+TEST_F(WireDigest, EveryClientsBytesStayTheSameOnASeededRun)
+{
+    uint64_t digest = 0;
+    uint64_t bytes = 0;
+    ASSERT_NO_FATAL_FAILURE(run(nullptr, &digest, &bytes));
+    EXPECT_GT(bytes, 100000u);
+    EXPECT_EQ(bytes, EXPECTED_BYTES);
     EXPECT_EQ(digest, EXPECTED_DIGEST) << "what the clients receive changed; see the top of this file";
+}
+
+// The sender thread sends each connection exactly the bytes the tick queued,
+// in order, and the last batch before a close reaches the client.
+TEST_F(WireDigest, ClientsOverTcpReceiveTheSameBytesFromTheSenderThread)
+{
+    loopback_players tcp;
+    sender_on sender;
+    ASSERT_TRUE(sender.started);
+    uint64_t digest = 0;
+    uint64_t bytes = 0;
+    ASSERT_NO_FATAL_FAILURE(run(&tcp, &digest, &bytes));
+    EXPECT_EQ(bytes, EXPECTED_BYTES);
+    EXPECT_EQ(digest, EXPECTED_DIGEST);
 }
 
 } // namespace
