@@ -406,7 +406,7 @@ bool player_take_item(player* p, ground_item* item)
         return false;
     }
     if (item->respawns) {
-        item->respawn_at = g_server.tick + config->respawn / 5;
+        zone_hide_item(item, g_server.tick + config->respawn / 5);
     } else if (amount < item->amount) {
         item->amount -= amount; // the rest of the stack stays where it lay
     } else {

@@ -331,7 +331,7 @@ int native_delobject(lua_State* L)
     }
     server* s = script_server();
     if (found->respawns) {
-        found->respawn_at = s->tick + item->respawn / 5;
+        zone_hide_item(found, s->tick + item->respawn / 5);
     } else {
         server_remove_ground_item(s, found->uid);
     }

@@ -178,6 +178,9 @@ struct player {
     std::vector<zone_loc> known_locs;
     std::vector<zone_bound> known_bounds;
     std::vector<ground_item> known_items;
+    zone_settled settled_locs;           // what each of the three messages last found settled
+    zone_settled settled_bounds;
+    zone_settled settled_items;
 
     const projectile_config* projectile = nullptr; // wielded ranged weapon, none for melee
     uint16_t shot_sprite = 0;            // projectile in flight this tick

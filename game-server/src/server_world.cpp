@@ -49,19 +49,35 @@ int server_add_ground_item(server* s, const player* owner, int x, int y, int ite
     gi.created = s->tick;
     gi.respawn_at = 0;
     list.push_back(gi);
+    zone_note_change(zone_change::items, gi.x, gi.y);
+    zone_note_world_items(list.size());
     return 0;
 }
 
+// Each item that leaves is logged where it lay, for the views around it.
 void server_remove_ground_item(server* s, uint64_t uid)
 {
-    std::erase_if(s->ground_items, [uid](const ground_item& gi) { return gi.uid == uid; });
+    std::erase_if(s->ground_items, [uid](const ground_item& gi) {
+        if (gi.uid != uid) {
+            return false;
+        }
+        zone_note_change(zone_change::items, gi.x, gi.y);
+        return true;
+    });
+    zone_note_world_items(s->ground_items.size());
 }
 
 void server_expire_ground_items(server* s)
 {
     uint64_t tick = s->tick;
-    std::erase_if(s->ground_items,
-                  [tick](const ground_item& gi) { return gi.created + gi.lifetime <= tick; });
+    std::erase_if(s->ground_items, [tick](const ground_item& gi) {
+        if (gi.created + gi.lifetime > tick) {
+            return false;
+        }
+        zone_note_change(zone_change::items, gi.x, gi.y);
+        return true;
+    });
+    zone_note_world_items(s->ground_items.size());
 }
 
 double server_random(server* s)

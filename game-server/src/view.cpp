@@ -178,15 +178,27 @@ int mob_nearby_bounds(const mob* m, zone_bound* out, int max)
 
 int player_nearby_items(const player* p, ground_item* out, int max)
 {
+    return player_nearby_items_until(p, out, max, nullptr);
+}
+
+int player_nearby_items_until(const player* p, ground_item* out, int max, uint64_t* until)
+{
     int n = 0;
+    auto look = [&](const ground_item& it) {
+        if (until != nullptr) {
+            uint64_t turn = item_visibility_turns(p, &it);
+            *until = turn < *until ? turn : *until;
+        }
+        if (player_can_see_item(p, &it)) {
+            out[n++] = it;
+        }
+    };
     for_nearby_zones(&p->mob, [&](zone* z, bool) {
         for (const ground_item& it : z->items) {
             if (n >= max) {
                 break;
             }
-            if (player_can_see_item(p, &it)) {
-                out[n++] = it;
-            }
+            look(it);
         }
         return n < max;
     });
@@ -194,11 +206,24 @@ int player_nearby_items(const player* p, ground_item* out, int max)
         if (n >= max) {
             break;
         }
-        if (within_zones(p->mob.x, p->mob.y, it.x, it.y, VIEW_ITEM_ZONES) && player_can_see_item(p, &it)) {
-            out[n++] = it;
+        if (within_zones(p->mob.x, p->mob.y, it.x, it.y, VIEW_ITEM_ZONES)) {
+            look(it);
         }
     }
     return n;
+}
+
+uint64_t item_visibility_turns(const player* p, const ground_item* item)
+{
+    uint64_t now = p->mob.server->tick;
+    uint64_t turn = UINT64_MAX;
+    if (now < item->respawn_at) {
+        turn = item->respawn_at;         // shows again
+    }
+    if (item->created + ITEM_PUBLIC_TICKS >= now && item->created + ITEM_PUBLIC_TICKS + 1 < turn) {
+        turn = item->created + ITEM_PUBLIC_TICKS + 1; // becomes everyone's
+    }
+    return turn;
 }
 
 bool player_can_see_item(const player* p, const ground_item* item)

@@ -48,11 +48,17 @@ int mob_nearby_bounds(const mob* m, zone_bound* out, int max);
 // The map items of the 25 zones and the world items within 3 zones on the
 // player's plane that the player can see, copied whole.
 int player_nearby_items(const player* p, ground_item* out, int max);
+// The same, and lowers *until to the first tick after this one at which
+// any item it looked at may show or hide by time alone.
+int player_nearby_items_until(const player* p, ground_item* out, int max, uint64_t* until);
 
 // Whether the item shows to this player: untradable items of others stay
 // hidden (with the untradables setting), a taken map item until it returns,
 // and a new item shows only to its owner for its first 100 ticks.
 bool player_can_see_item(const player* p, const ground_item* item);
+// The first tick after the current one at which player_can_see_item may
+// answer otherwise with nothing but time passing (UINT64_MAX: never).
+uint64_t item_visibility_turns(const player* p, const ground_item* item);
 
 // Reach: an item from its tile (or a neighbour when it lies on a surface), a
 // bound from its tile or the tile on its other side, a loc from its footprint

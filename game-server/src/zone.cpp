@@ -1,6 +1,7 @@
 #include "zone.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -15,6 +16,22 @@ namespace {
 std::unique_ptr<zone> zone_grid[ZONE_GRID_WIDTH][ZONE_GRID_HEIGHT][PLANE_COUNT];
 
 constexpr size_t ZONE_MAX_ITEMS = 65535;  // items of one zone
+
+// The change log of one kind: the tile of change number c sits at
+// c % ZONE_CHANGE_LOG.
+struct change_log {
+    uint32_t count = 0;
+    int32_t x[ZONE_CHANGE_LOG] = {};
+    int32_t y[ZONE_CHANGE_LOG] = {};
+};
+
+change_log change_logs[ZONE_CHANGE_KINDS];
+size_t world_items_noted = 0;             // length of the world list its writers last noted
+
+change_log& log_of(zone_change kind)
+{
+    return change_logs[static_cast<int>(kind)];
+}
 
 // Plane and row of an inside tile; false for a tile outside the world.
 bool split_tile(int x, int y, int* plane, int* row)
@@ -271,6 +288,9 @@ zone* zone_get(int x, int y)
 
 void zone_grid_clear()
 {
+    for (int k = 0; k < ZONE_CHANGE_KINDS; k++) {
+        zone_note_change(static_cast<zone_change>(k), ZONE_CHANGE_EVERYWHERE, 0);
+    }
     for (auto& column : zone_grid) {
         for (auto& cell : column) {
             for (auto& z : cell) {
@@ -309,6 +329,7 @@ void zone_del_loc(int x, int y)
             }
             z->loc_count--;
             z->locs[z->loc_count] = {};
+            zone_note_change(zone_change::locs, x, y);
             return;
         }
     }
@@ -333,6 +354,7 @@ zone_loc* zone_set_loc(server* s, const zone_loc& entry)
         }
         old->id = entry.id;
         loc_collision(s, c, entry.x, entry.y, entry.dir, true);
+        zone_note_change(zone_change::locs, entry.x, entry.y);
         return old;
     }
     if (z->loc_count >= ZONE_MAX_LOCS) {
@@ -342,6 +364,7 @@ zone_loc* zone_set_loc(server* s, const zone_loc& entry)
     }
     loc_collision(s, c, entry.x, entry.y, entry.dir, true);
     z->locs[z->loc_count] = entry;
+    zone_note_change(zone_change::locs, entry.x, entry.y);
     return &z->locs[z->loc_count++];
 }
 
@@ -378,6 +401,7 @@ zone_bound* zone_set_bound(server* s, const zone_bound& entry)
         bound_collision_clear(s, entry.x, entry.y, entry.dir);
         bound_collision_set(s, c, entry.x, entry.y, entry.dir);
         old->id = entry.id;
+        zone_note_change(zone_change::bounds, entry.x, entry.y);
         return old;
     }
     if (z->bound_count >= ZONE_MAX_BOUNDS) {
@@ -387,6 +411,7 @@ zone_bound* zone_set_bound(server* s, const zone_bound& entry)
     }
     bound_collision_set(s, c, entry.x, entry.y, entry.dir);
     z->bounds[z->bound_count] = entry;
+    zone_note_change(zone_change::bounds, entry.x, entry.y);
     return &z->bounds[z->bound_count++];
 }
 
@@ -411,7 +436,59 @@ int zone_add_item(const ground_item& item)
     } catch (const std::bad_alloc&) {
         return -1;
     }
+    zone_note_change(zone_change::items, item.x, item.y);
     return 0;
+}
+
+void zone_hide_item(ground_item* item, uint64_t until)
+{
+    item->respawn_at = until;
+    zone_note_change(zone_change::items, item->x, item->y);
+}
+
+// --- the change log ---
+
+void zone_note_change(zone_change kind, int x, int y)
+{
+    change_log& log = log_of(kind);
+    uint32_t at = log.count % ZONE_CHANGE_LOG;
+    log.x[at] = x;
+    log.y[at] = y;
+    log.count++;
+}
+
+uint32_t zone_change_count(zone_change kind)
+{
+    return log_of(kind).count;
+}
+
+bool zone_changed_near(zone_change kind, uint32_t since, int x, int y, int range)
+{
+    const change_log& log = log_of(kind);
+    if (log.count - since > ZONE_CHANGE_LOG) {
+        return true; // some have left the log
+    }
+    for (uint32_t c = since; c != log.count; c++) {
+        uint32_t at = c % ZONE_CHANGE_LOG;
+        if (log.x[at] == ZONE_CHANGE_EVERYWHERE ||
+            (std::abs(log.x[at] - x) <= range && std::abs(log.y[at] - y) <= range)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void zone_note_world_items(size_t n)
+{
+    world_items_noted = n;
+}
+
+void zone_check_world_items(size_t n)
+{
+    if (n != world_items_noted) {
+        zone_note_change(zone_change::items, ZONE_CHANGE_EVERYWHERE, 0);
+        world_items_noted = n;
+    }
 }
 
 // --- players and NPCs ---

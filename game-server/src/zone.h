@@ -6,6 +6,7 @@
 // collision bits of the tiles it covers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -128,6 +129,53 @@ zone_bound* zone_set_bound(server* s, const zone_bound& entry);
 // Copies a map item into its tile's zone; -1 when it is outside or cannot be
 // stored.
 int zone_add_item(const ground_item& item);
+
+// --- what changed where: locs, bounds and ground items ---
+//
+// Every placement, replacement and removal of a loc, a bound or a ground item
+// (a map item hidden while it respawns, a world item dropped, taken or
+// expired) is counted by its kind, and its tile kept in a short log. A view
+// that found nothing to tell remembers the count it saw and later asks
+// whether anything changed near it since, instead of looking again.
+enum class zone_change : uint8_t {
+    locs,
+    bounds,
+    items,
+};
+constexpr int ZONE_CHANGE_KINDS = 3;
+constexpr uint32_t ZONE_CHANGE_LOG = 1024;   // changes of one kind the log keeps
+constexpr int ZONE_CHANGE_EVERYWHERE = -1;   // x of a change that concerns every tile
+
+// Logs a change on (x, y); x ZONE_CHANGE_EVERYWHERE for one that may
+// concern any tile.
+void zone_note_change(zone_change kind, int x, int y);
+// Changes of the kind logged so far.
+uint32_t zone_change_count(zone_change kind);
+// Whether a change of the kind logged after the first `since` lies within
+// `range` tiles of (x, y) on both axes (y counts across planes), or has
+// already left the log.
+bool zone_changed_near(zone_change kind, uint32_t since, int x, int y, int range);
+// The world's ground-item list holds n items after a change its writer
+// logged. zone_check_world_items logs a change everywhere when the list's
+// length is not the one last noted: the list changed past the log.
+void zone_note_world_items(size_t n);
+void zone_check_world_items(size_t n);
+// Hides a taken map item until the tick it shows again, and logs it.
+void zone_hide_item(ground_item* item, uint64_t until);
+
+// What a loc, bound or ground item message last found settled: it had
+// nothing to tell on this tile, with this many known entries, and the log
+// of its kind at this count. While the viewer stays in the zone and nothing
+// changed near it, looking again would find nothing either.
+struct zone_settled {
+    uint32_t changes = 0;                // zone_change_count when it settled
+    uint32_t known = 0;                  // entries of the known list then
+    uint64_t until = 0;                  // items: the first tick a visibility may change
+    uint16_t x = 0;                      // the viewer's tile then
+    uint16_t y = 0;
+    uint8_t valid = 0;                   // 0: look again
+    uint8_t far_edge = 0;                // a known entry left far lies near the far limit
+};
 
 // --- players and NPCs standing in a zone ---
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "inventory.h"
 #include "mob.h"
 #include "npc.h"
 #include "player.h"
@@ -686,6 +687,92 @@ TEST_F(OutgoingViewTest, BoundsAreAddedAndChangedButNeverTakenBack)
     place(v, 200, 100);
     ASSERT_EQ(player_send_bounds(v), 0);
     EXPECT_EQ(v->known_bounds.size(), 2u);
+}
+
+// A viewer with nothing new to hear looks again only when it leaves its zone
+// or something changes near it; these are the changes that reach it from
+// beyond the zones it gathers from, or by a step within its zone.
+TEST_F(OutgoingViewTest, ASettledViewerHearsOfChangesBeyondItsZones)
+{
+    player* v = add_player(0, 100, 100);
+    ASSERT_NE(zone_set_loc(&g_server, {LOC_TREE, LOC_TREE, 140, 100, 0}), nullptr); // 5 zones off
+    ASSERT_NE(zone_set_bound(&g_server, {BOUND_DOOR_SHUT, 190, 100, 1}), nullptr); // 11 zones off
+    ASSERT_EQ(known_locs_add(v, {LOC_TREE, LOC_TREE, 140, 100, 0}), 0);
+    ASSERT_EQ(known_bounds_add(v, {BOUND_DOOR_SHUT, 190, 100, 1}), 0);
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(player_send_locs(v), 0);
+        ASSERT_EQ(player_send_bounds(v), 0);
+        ASSERT_TRUE(take_frames(v).empty());
+    }
+
+    ASSERT_NE(zone_set_loc(&g_server, {LOC_TABLE, LOC_TREE, 140, 100, 0}), nullptr);
+    ASSERT_NE(zone_set_bound(&g_server, {BOUND_DOOR_OPEN, 190, 100, 1}), nullptr);
+    ASSERT_EQ(player_send_locs(v), 0);
+    EXPECT_EQ(read_entries(take_message(v, OP_SRV_LOCS), 4), (std::vector<entry>{{LOC_TABLE, 40, 0, -1}}));
+    ASSERT_EQ(player_send_bounds(v), 0);
+    EXPECT_EQ(read_entries(take_message(v, OP_SRV_BOUNDS), 5), (std::vector<entry>{{BOUND_DOOR_OPEN, 90, 0, 1}}));
+    ASSERT_EQ(player_send_locs(v), 0);
+    ASSERT_TRUE(take_frames(v).empty());
+    zone_del_loc(140, 100);
+    ASSERT_EQ(player_send_locs(v), 0);
+    EXPECT_EQ(read_entries(take_message(v, OP_SRV_LOCS), 4), (std::vector<entry>{{LOC_GONE, 40, 0, -1}}));
+
+    // 130 tiles off a known loc is left alone; three steps on, in the same
+    // zone, it is 127 off and told gone.
+    ASSERT_EQ(known_locs_add(v, {LOC_TREE, LOC_TREE, 230, 100, 0}), 0);
+    ASSERT_EQ(player_send_locs(v), 0);
+    ASSERT_EQ(player_send_locs(v), 0);
+    ASSERT_TRUE(take_frames(v).empty());
+    place(v, 103, 100);
+    ASSERT_EQ(player_send_locs(v), 0);
+    EXPECT_EQ(read_entries(take_message(v, OP_SRV_LOCS), 4), (std::vector<entry>{{LOC_GONE, 127, 0, -1}}));
+}
+
+TEST_F(OutgoingViewTest, ATakenMapItemHidesAndComesBack)
+{
+    player* v = add_player(0, 100, 100);
+    player* taker = add_player(1, 101, 100);
+    g_server.item_configs[5].respawn = 25; // back 5 ticks after it was taken
+    ground_item gem;
+    gem.item = 5;
+    gem.x = 102;
+    gem.y = 100;
+    gem.amount = 1;
+    gem.respawns = 1;
+    ASSERT_EQ(zone_add_item(gem), 0);
+    ASSERT_EQ(player_send_ground_items(v), 0);
+    EXPECT_EQ(read_entries(take_message(v, OP_SRV_GROUND_ITEMS), 4), (std::vector<entry>{{5, 2, 0, -1}}));
+    ASSERT_EQ(player_send_ground_items(v), 0);
+    ASSERT_TRUE(take_frames(v).empty());
+
+    ground_item* lying = zone_find_item(taker, 102, 100, 5);
+    ASSERT_NE(lying, nullptr);
+    ASSERT_TRUE(player_take_item(taker, lying));
+    ASSERT_EQ(player_send_ground_items(v), 0);
+    EXPECT_EQ(read_entries(take_message(v, OP_SRV_GROUND_ITEMS), 4), (std::vector<entry>{{0x8005, 2, 0, -1}}));
+    for (int t = 1; t < 5; t++) {
+        g_server.tick++;
+        ASSERT_EQ(player_send_ground_items(v), 0);
+        ASSERT_TRUE(take_frames(v).empty()) << "tick " << t;
+    }
+    g_server.tick++;
+    ASSERT_EQ(player_send_ground_items(v), 0);
+    EXPECT_EQ(read_entries(take_message(v, OP_SRV_GROUND_ITEMS), 4), (std::vector<entry>{{5, 2, 0, -1}}))
+        << "back after its respawn time";
+
+    // A world item put in the list past its writers still reaches a viewer
+    // that had settled.
+    ASSERT_EQ(player_send_ground_items(v), 0);
+    ASSERT_TRUE(take_frames(v).empty());
+    ground_item coin;
+    coin.item = 3;
+    coin.x = 99;
+    coin.y = 100;
+    coin.uid = 77;
+    coin.lifetime = 500;
+    g_server.ground_items.push_back(coin);
+    ASSERT_EQ(player_send_ground_items(v), 0);
+    EXPECT_EQ(read_entries(take_message(v, OP_SRV_GROUND_ITEMS), 4), (std::vector<entry>{{3, -1, 0, -1}}));
 }
 
 TEST_F(OutgoingViewTest, GroundItemsShowAfterTheirTimeAndLeaveWhenTaken)

@@ -41,7 +41,9 @@ size_t message_room(const player* p)
 }
 
 // A small open-addressed set of 64-bit keys, reused from call to call so the
-// send phase does not allocate once it has warmed up.
+// send phase does not allocate once it has warmed up. A slot belongs to the
+// set only when it carries the set's current stamp, so emptying it is one
+// increment, not a pass over the table.
 class key_set {
 public:
     // Empties the set and sizes it for n keys; false when memory runs out.
@@ -51,10 +53,13 @@ public:
         while (cap < n * 2) {
             cap <<= 1;
         }
-        try {
-            slots_.assign(cap, EMPTY);
-        } catch (const std::bad_alloc&) {
-            return false;
+        if (++stamp_ == 0 || cap > slots_.size()) {
+            try {
+                slots_.assign(cap > slots_.size() ? cap : slots_.size(), slot{});
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            stamp_ = 1;
         }
         mask_ = cap - 1;
         return true;
@@ -62,11 +67,11 @@ public:
     bool has(uint64_t key) const
     {
         for (size_t i = hash(key);; i = (i + 1) & mask_) {
-            if (slots_[i] == key) {
-                return true;
-            }
-            if (slots_[i] == EMPTY) {
+            if (slots_[i].stamp != stamp_) {
                 return false;
+            }
+            if (slots_[i].key == key) {
+                return true;
             }
         }
     }
@@ -74,20 +79,24 @@ public:
     void add(uint64_t key)
     {
         size_t i = hash(key);
-        while (slots_[i] != EMPTY && slots_[i] != key) {
+        while (slots_[i].stamp == stamp_ && slots_[i].key != key) {
             i = (i + 1) & mask_;
         }
-        slots_[i] = key;
+        slots_[i] = {key, stamp_};
     }
 
 private:
-    static constexpr uint64_t EMPTY = ~0ull; // no tile, bound or uid takes this key
+    struct slot {
+        uint64_t key = 0;
+        uint32_t stamp = 0;              // in the set when equal to stamp_
+    };
     size_t hash(uint64_t key) const
     {
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
     }
-    std::vector<uint64_t> slots_;
+    std::vector<slot> slots_;
     size_t mask_ = 0;
+    uint32_t stamp_ = 0;
 };
 
 uint64_t tile_key(int x, int y)
@@ -377,12 +386,58 @@ view_scratch& scratch_lists()
     return lists;
 }
 
+// Room for what one message gathers, kept between calls: an array of
+// records on the stack would be built afresh (every field set to its
+// default) in every call.
+template <typename Entry, int N>
+Entry* gather_buffer()
+{
+    static Entry buffer[N];
+    return buffer;
+}
+
 // What a loc, bound or ground item message told of one known entry.
 enum class known_fate {
     kept,                                // nothing, or what did not fit
     gone,                                // told gone: it leaves the list
     changed,                             // told its new id
 };
+
+// How far from a settled viewer a change may lie and still reach its view
+// while it stays in its zone: known entries are examined within
+// VIEW_FAR_TILES of its tile, and its tile moves at most a zone's diagonal.
+constexpr int VIEW_SETTLED_RANGE = VIEW_FAR_TILES + 2 * ZONE_SIZE;
+
+// What a walk watches for one kind: the viewer's settled record and the
+// change log it reads.
+struct settled_watch {
+    zone_settled* settled;
+    zone_change kind;
+};
+
+// Whether looking again would find nothing to tell, as the last look did:
+// the viewer is in the zone it settled in (on its very tile when a far known
+// entry lies near the far limit), its known list is the one it left, no
+// change of the kind was logged near it since, and (items) no visibility has
+// turned with the tick. Changes found far away are passed over for good.
+bool still_settled(const player* p, const settled_watch& watch, size_t known)
+{
+    zone_settled& st = *watch.settled;
+    int px = p->mob.x;
+    int py = p->mob.y;
+    if (!st.valid || st.known != known || px / ZONE_SIZE != st.x / ZONE_SIZE || py / ZONE_SIZE != st.y / ZONE_SIZE ||
+        (st.far_edge && (px != st.x || py != st.y)) || p->mob.server->tick >= st.until) {
+        return false;
+    }
+    uint32_t count = zone_change_count(watch.kind);
+    if (count != st.changes) {
+        if (zone_changed_near(watch.kind, st.changes, px, py, VIEW_SETTLED_RANGE)) {
+            return false;
+        }
+        st.changes = count;
+    }
+    return true;
+}
 
 // The walk of the loc, bound and ground item messages. Each known entry is
 // keyed and, unless it lies VIEW_FAR_TILES or more away (left alone), handed
@@ -391,21 +446,33 @@ enum class known_fate {
 // (`put_new`) and added while the list holds fewer than max_known. The list
 // takes the change only once the message is queued: the gone leave it in
 // order, the changed take their new id and `add` appends the new (a failed
-// growth tells it again next tick).
+// growth tells it again next tick). A walk that tells nothing leaves its
+// viewer settled: the next walks return at once until the viewer leaves its
+// zone or something changes near it.
 template <int N, typename Entry, typename Key, typename Examine, typename Gather, typename PutNew, typename Add>
 int send_tile_walk(player* p, uint8_t opcode, tile_entries* entries, std::vector<Entry>& known, size_t max_known,
-                   Key key, Examine examine, Gather gather, PutNew put_new, Add add)
+                   settled_watch watch, Key key, Examine examine, Gather gather, PutNew put_new, Add add)
 {
+    if (still_settled(p, watch, known.size())) {
+        return 0;
+    }
+    watch.settled->valid = 0;
+    uint32_t changes = zone_change_count(watch.kind);
     view_scratch& sc = scratch_lists();
     if (!sc.keys.reset(known.size() + N)) {
         return -1;
     }
     sc.removed.clear();
     sc.renamed.clear();
+    constexpr int64_t EDGE = VIEW_SETTLED_RANGE;
+    bool far_edge = false;
     for (size_t i = 0; i < known.size(); i++) {
         const Entry& e = known[i];
         sc.keys.add(key(e));
         if (mob_distance(&p->mob, e.x, e.y) >= VIEW_FAR_TILES) {
+            int64_t dx = e.x - p->mob.x;
+            int64_t dy = e.y - p->mob.y;
+            far_edge = far_edge || dx * dx + dy * dy < EDGE * EDGE;
             continue;
         }
         uint16_t id = 0;
@@ -417,11 +484,12 @@ int send_tile_walk(player* p, uint8_t opcode, tile_entries* entries, std::vector
         }
     }
 
-    Entry nearby[N];
+    Entry* nearby = gather_buffer<Entry, N>();
     uint16_t added[N];                   // indices into nearby
     int added_count = 0;
     size_t listed = known.size() - sc.removed.size();
-    int n = gather(nearby, N);
+    uint64_t until = UINT64_MAX;
+    int n = gather(nearby, N, &until);
     for (int i = 0; i < n && listed < max_known; i++) {
         uint64_t k = key(nearby[i]);
         if (sc.keys.has(k)) {
@@ -435,7 +503,14 @@ int send_tile_walk(player* p, uint8_t opcode, tile_entries* entries, std::vector
     }
 
     if (entries->w.pos == 1) {
-        return entries->dropped ? -1 : 0;
+        if (entries->dropped) {
+            return -1;
+        }
+        if (zone_tile_inside(p->mob.x, p->mob.y)) {
+            *watch.settled = {changes, static_cast<uint32_t>(known.size()), until, p->mob.x, p->mob.y, 1,
+                              static_cast<uint8_t>(far_edge)};
+        }
+        return 0;
     }
     p->scratch[0] = opcode;
     if (packet_queue(p, p->scratch, static_cast<size_t>(entries->w.pos)) != 0) {
@@ -797,8 +872,9 @@ int player_send_locs(player* p)
         return known_fate::changed;
     };
     return send_tile_walk<VIEW_GATHER_LOCS>(
-        p, OP_SRV_LOCS, &entries, p->known_locs, SIZE_MAX, [](const zone_loc& e) { return tile_key(e.x, e.y); },
-        examine, [&](zone_loc* out, int max) { return mob_nearby_locs(&p->mob, out, max); },
+        p, OP_SRV_LOCS, &entries, p->known_locs, SIZE_MAX, {&p->settled_locs, zone_change::locs},
+        [](const zone_loc& e) { return tile_key(e.x, e.y); }, examine,
+        [&](zone_loc* out, int max, uint64_t*) { return mob_nearby_locs(&p->mob, out, max); },
         [&](const zone_loc& e) { return entries.put(loc_id_for(p, e.id), e.x, e.y); },
         [&](const zone_loc& e) { known_locs_add(p, e); });
 }
@@ -815,9 +891,9 @@ int player_send_bounds(player* p)
         return known_fate::changed;
     };
     return send_tile_walk<VIEW_GATHER_LOCS>(
-        p, OP_SRV_BOUNDS, &entries, p->known_bounds, SIZE_MAX,
+        p, OP_SRV_BOUNDS, &entries, p->known_bounds, SIZE_MAX, {&p->settled_bounds, zone_change::bounds},
         [](const zone_bound& e) { return bound_key(e.x, e.y, e.dir); }, examine,
-        [&](zone_bound* out, int max) { return mob_nearby_bounds(&p->mob, out, max); },
+        [&](zone_bound* out, int max, uint64_t*) { return mob_nearby_bounds(&p->mob, out, max); },
         [&](const zone_bound& e) { return entries.put_bound(e.id, e.x, e.y, e.dir); },
         [&](const zone_bound& e) { known_bounds_add(p, e); });
 }
@@ -835,10 +911,12 @@ int player_send_ground_items(player* p)
         return !seen && entries.put(static_cast<uint16_t>(e.item + ITEM_GONE_FLAG), e.x, e.y) ? known_fate::gone
                                                                                                 : known_fate::kept;
     };
+    // a change to the world list that its writers did not log concerns everyone
+    zone_check_world_items(p->mob.server->ground_items.size());
     return send_tile_walk<VIEW_MAX_ITEMS>(
-        p, OP_SRV_GROUND_ITEMS, &entries, p->known_items, VIEW_MAX_ITEMS,
+        p, OP_SRV_GROUND_ITEMS, &entries, p->known_items, VIEW_MAX_ITEMS, {&p->settled_items, zone_change::items},
         [](const ground_item& e) { return e.uid; }, examine,
-        [&](ground_item* out, int max) { return player_nearby_items(p, out, max); },
+        [&](ground_item* out, int max, uint64_t* until) { return player_nearby_items_until(p, out, max, until); },
         [&](const ground_item& e) { return entries.put(e.item, e.x, e.y); },
         [&](const ground_item& e) { known_items_add(p, e); });
 }
