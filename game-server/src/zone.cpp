@@ -462,7 +462,7 @@ uint32_t zone_change_count(zone_change kind)
     return log_of(kind).count;
 }
 
-bool zone_changed_near(zone_change kind, uint32_t since, int x, int y, int range)
+bool zone_changed_near(zone_change kind, uint32_t since, int zx, int zy, int zones)
 {
     const change_log& log = log_of(kind);
     if (log.count - since > ZONE_CHANGE_LOG) {
@@ -471,7 +471,7 @@ bool zone_changed_near(zone_change kind, uint32_t since, int x, int y, int range
     for (uint32_t c = since; c != log.count; c++) {
         uint32_t at = c % ZONE_CHANGE_LOG;
         if (log.x[at] == ZONE_CHANGE_EVERYWHERE ||
-            (std::abs(log.x[at] - x) <= range && std::abs(log.y[at] - y) <= range)) {
+            (std::abs(log.x[at] / ZONE_SIZE - zx) <= zones && std::abs(log.y[at] / ZONE_SIZE - zy) <= zones)) {
             return true;
         }
     }

@@ -151,10 +151,11 @@ constexpr int ZONE_CHANGE_EVERYWHERE = -1;   // x of a change that concerns ever
 void zone_note_change(zone_change kind, int x, int y);
 // Changes of the kind logged so far.
 uint32_t zone_change_count(zone_change kind);
-// Whether a change of the kind logged after the first `since` lies within
-// `range` tiles of (x, y) on both axes (y counts across planes), or has
-// already left the log.
-bool zone_changed_near(zone_change kind, uint32_t since, int x, int y, int range);
+// Whether a change of the kind logged after the first `since` lies in a
+// zone within `zones` of zone (zx, zy) on both axes, or has already left the
+// log. zy is the full y over ZONE_SIZE, so zones of other planes lie
+// PLANE_HEIGHT / ZONE_SIZE rows off.
+bool zone_changed_near(zone_change kind, uint32_t since, int zx, int zy, int zones);
 // The world's ground-item list holds n items after a change its writer
 // logged. zone_check_world_items logs a change everywhere when the list's
 // length is not the one last noted: the list changed past the log.

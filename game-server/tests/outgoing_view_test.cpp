@@ -16,6 +16,7 @@
 #include "protocol/opcodes.h"
 #include "protocol/outgoing_view.h"
 #include "server.h"
+#include "server_world.h"
 #include "view.h"
 #include "world_fixture.h"
 #include "zone.h"
@@ -716,6 +717,16 @@ TEST_F(OutgoingViewTest, ASettledViewerHearsOfChangesBeyondItsZones)
     zone_del_loc(140, 100);
     ASSERT_EQ(player_send_locs(v), 0);
     EXPECT_EQ(read_entries(take_message(v, OP_SRV_LOCS), 4), (std::vector<entry>{{LOC_GONE, 40, 0, -1}}));
+
+    // A world item three zones off is told gone when taken.
+    ASSERT_EQ(server_add_ground_item(&g_server, nullptr, 125, 100, 3, 1, 500), 0);
+    ASSERT_EQ(player_send_ground_items(v), 0);
+    EXPECT_EQ(read_entries(take_message(v, OP_SRV_GROUND_ITEMS), 4), (std::vector<entry>{{3, 25, 0, -1}}));
+    ASSERT_EQ(player_send_ground_items(v), 0);
+    ASSERT_TRUE(take_frames(v).empty());
+    server_remove_ground_item(&g_server, g_server.ground_items.back().uid);
+    ASSERT_EQ(player_send_ground_items(v), 0);
+    EXPECT_EQ(read_entries(take_message(v, OP_SRV_GROUND_ITEMS), 4), (std::vector<entry>{{0x8003, 25, 0, -1}}));
 
     // 130 tiles off a known loc is left alone; three steps on, in the same
     // zone, it is 127 off and told gone.

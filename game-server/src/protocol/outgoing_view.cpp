@@ -403,35 +403,43 @@ enum class known_fate {
     changed,                             // told its new id
 };
 
-// How far from a settled viewer a change may lie and still reach its view
-// while it stays in its zone: known entries are examined within
-// VIEW_FAR_TILES of its tile, and its tile moves at most a zone's diagonal.
-constexpr int VIEW_SETTLED_RANGE = VIEW_FAR_TILES + 2 * ZONE_SIZE;
+// A known entry this near the far limit may come within it as its viewer
+// steps about its zone: such a viewer looks again at every step.
+constexpr int VIEW_FAR_EDGE = VIEW_FAR_TILES + 2 * ZONE_SIZE;
+constexpr int VIEW_BOUND_ZONES = (VIEW_FAR_TILES + ZONE_SIZE - 1) / ZONE_SIZE + 1;
 
-// What a walk watches for one kind: the viewer's settled record and the
-// change log it reads.
+// What a walk watches for one kind: the viewer's settled record, the change
+// log it reads and how many zones off a change may lie and still reach the
+// view. A settled viewer's examined entries all lie within that many zones
+// of its own: locs stay known within VIEW_LOC_KEEP_ZONES, items within
+// VIEW_ITEM_ZONES, and bounds, never taken back, are examined up to
+// VIEW_FAR_TILES from any tile of its zone.
 struct settled_watch {
     zone_settled* settled;
     zone_change kind;
+    int zones;
 };
 
 // Whether looking again would find nothing to tell, as the last look did:
 // the viewer is in the zone it settled in (on its very tile when a far known
 // entry lies near the far limit), its known list is the one it left, no
-// change of the kind was logged near it since, and (items) no visibility has
-// turned with the tick. Changes found far away are passed over for good.
+// change of the kind was logged near its zone since, and (items) no
+// visibility has turned with the tick. Changes found far off are passed over
+// for good.
 bool still_settled(const player* p, const settled_watch& watch, size_t known)
 {
     zone_settled& st = *watch.settled;
     int px = p->mob.x;
     int py = p->mob.y;
-    if (!st.valid || st.known != known || px / ZONE_SIZE != st.x / ZONE_SIZE || py / ZONE_SIZE != st.y / ZONE_SIZE ||
+    int zx = px / ZONE_SIZE;
+    int zy = py / ZONE_SIZE;             // planes lie PLANE_HEIGHT / ZONE_SIZE zone rows apart
+    if (!st.valid || st.known != known || zx != st.x / ZONE_SIZE || zy != st.y / ZONE_SIZE ||
         (st.far_edge && (px != st.x || py != st.y)) || p->mob.server->tick >= st.until) {
         return false;
     }
     uint32_t count = zone_change_count(watch.kind);
     if (count != st.changes) {
-        if (zone_changed_near(watch.kind, st.changes, px, py, VIEW_SETTLED_RANGE)) {
+        if (zone_changed_near(watch.kind, st.changes, zx, zy, watch.zones)) {
             return false;
         }
         st.changes = count;
@@ -464,7 +472,7 @@ int send_tile_walk(player* p, uint8_t opcode, tile_entries* entries, std::vector
     }
     sc.removed.clear();
     sc.renamed.clear();
-    constexpr int64_t EDGE = VIEW_SETTLED_RANGE;
+    constexpr int64_t EDGE = VIEW_FAR_EDGE;
     bool far_edge = false;
     for (size_t i = 0; i < known.size(); i++) {
         const Entry& e = known[i];
@@ -872,7 +880,7 @@ int player_send_locs(player* p)
         return known_fate::changed;
     };
     return send_tile_walk<VIEW_GATHER_LOCS>(
-        p, OP_SRV_LOCS, &entries, p->known_locs, SIZE_MAX, {&p->settled_locs, zone_change::locs},
+        p, OP_SRV_LOCS, &entries, p->known_locs, SIZE_MAX, {&p->settled_locs, zone_change::locs, VIEW_LOC_KEEP_ZONES},
         [](const zone_loc& e) { return tile_key(e.x, e.y); }, examine,
         [&](zone_loc* out, int max, uint64_t*) { return mob_nearby_locs(&p->mob, out, max); },
         [&](const zone_loc& e) { return entries.put(loc_id_for(p, e.id), e.x, e.y); },
@@ -891,7 +899,7 @@ int player_send_bounds(player* p)
         return known_fate::changed;
     };
     return send_tile_walk<VIEW_GATHER_LOCS>(
-        p, OP_SRV_BOUNDS, &entries, p->known_bounds, SIZE_MAX, {&p->settled_bounds, zone_change::bounds},
+        p, OP_SRV_BOUNDS, &entries, p->known_bounds, SIZE_MAX, {&p->settled_bounds, zone_change::bounds, VIEW_BOUND_ZONES},
         [](const zone_bound& e) { return bound_key(e.x, e.y, e.dir); }, examine,
         [&](zone_bound* out, int max, uint64_t*) { return mob_nearby_bounds(&p->mob, out, max); },
         [&](const zone_bound& e) { return entries.put_bound(e.id, e.x, e.y, e.dir); },
@@ -914,7 +922,7 @@ int player_send_ground_items(player* p)
     // a change to the world list that its writers did not log concerns everyone
     zone_check_world_items(p->mob.server->ground_items.size());
     return send_tile_walk<VIEW_MAX_ITEMS>(
-        p, OP_SRV_GROUND_ITEMS, &entries, p->known_items, VIEW_MAX_ITEMS, {&p->settled_items, zone_change::items},
+        p, OP_SRV_GROUND_ITEMS, &entries, p->known_items, VIEW_MAX_ITEMS, {&p->settled_items, zone_change::items, VIEW_ITEM_ZONES},
         [](const ground_item& e) { return e.uid; }, examine,
         [&](ground_item* out, int max, uint64_t* until) { return player_nearby_items_until(p, out, max, until); },
         [&](const ground_item& e) { return entries.put(e.item, e.x, e.y); },
