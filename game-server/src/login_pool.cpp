@@ -13,6 +13,7 @@ login_result run_check(const hash_params& params, login_job& job)
     r.slot = job.slot;
     r.serial = job.serial;
     r.kind = job.kind;
+    r.registration = job.registration;
     if (job.kind == login_check::open) {
         r.block_len = rsa_crypt(job.key, job.block, job.block_len, r.block, sizeof(r.block));
         r.status = r.block_len < 0 ? -1 : 0;

@@ -42,6 +42,7 @@ struct login_job {
     const rsa_private_key* key = nullptr;      // open: the world's login key
     uint8_t block[RSA_MAX_BLOCK] = {};         // open: the encrypted block
     uint8_t block_len = 0;
+    bool registration = false;                 // create: for a registration, not a first login
 };
 
 struct login_result {
@@ -52,6 +53,7 @@ struct login_result {
     char hash[PASSWORD_HASH_SIZE] = {};        // create: the new account's encoded hash
     uint8_t block[RSA_MAX_BLOCK] = {};         // open: the plain block; the taker wipes it
     int block_len = -1;
+    bool registration = false;
 };
 
 struct login_pool {

@@ -394,6 +394,29 @@ void create_and_enter(server* s, std::vector<login_result>& batch)
 
 namespace {
 
+// A registration's hash is back: the account is made, or the name was
+// taken meanwhile. The connection ends after this tick whatever the result,
+// and it never acts as a player.
+void finish_registration(server* s, player* p, const login_result& r)
+{
+    p->removal = 1;
+    player* one[1] = {p};
+    const char* hashes[1] = {r.hash};
+    int created[1] = {-1};
+    if (r.status < 0) {
+        std::fprintf(stderr, "password hashing failure\n");
+    } else {
+        database_create_accounts(&s->database, one, hashes, 1, created);
+    }
+    if (created[0] < 0) {
+        net_send_login_reply(p, LOGIN_INVALID);
+    } else if (created[0] == 0) {
+        net_send_login_reply(p, LOGIN_NAME_TAKEN);
+    } else {
+        net_send_login_reply(p, LOGIN_REGISTERED);
+    }
+}
+
 // Carries one result of the pool forward. A login of a name whose last
 // session is still being saved waits in login_waiting: it must load what
 // that session leaves, not what the database held before.
@@ -405,6 +428,10 @@ void finish_one(server* s, login_result& r, std::vector<login_result>& batch)
         return;
     }
     p->last_packet_tick = s->tick;  // the idle limit counts from the answer the client waited for
+    if (r.registration) {
+        finish_registration(s, p, r);  // asked for: made even if the peer went meanwhile
+        return;
+    }
     if (net_peer_closed(p)) {
         drop(p);  // the peer left while its check ran: nobody to log in
         return;
@@ -629,16 +656,19 @@ void login_process_register(player* p, const uint8_t* msg, size_t len)
         drop(p);
         return;
     }
-    // The connection ends after this tick whatever the result, and it never
-    // acts as a player.
-    p->removal = 1;
-    int result = database_create_player(&p->mob.server->database, p);
+    // The new account's hash is made in the login pool like a first login's;
+    // the account is written when it comes back (finish_registration).
+    server* s = p->mob.server;
+    login_job job;
+    job.kind = login_check::create;
+    job.registration = true;
+    random_salt(job.salt, sizeof(job.salt));
+    static_assert(sizeof(job.password) >= sizeof(p->password));
+    std::memcpy(job.password, p->password, strnlen(p->password, sizeof(p->password)));
     wipe_password(p);
-    if (result < 0) {
-        net_send_login_reply(p, LOGIN_INVALID);
-    } else if (result == DATABASE_NAME_EXISTS) {
-        net_send_login_reply(p, LOGIN_NAME_TAKEN);
-    } else {
-        net_send_login_reply(p, LOGIN_REGISTERED);
-    }
+    job.slot = p->mob.id;
+    job.serial = ++s->login_serial;
+    p->login_serial = job.serial;
+    p->login_state = LOGIN_STATE_CHECKING;
+    login_pool_submit(&s->login_pool, &job);
 }
