@@ -120,6 +120,18 @@ bool within_zones(int x1, int y1, int x2, int y2, int n)
     return std::abs(a.x - b.x) <= n && std::abs(a.y - b.y) <= n;
 }
 
+bool tile_zone_of(int x, int y, int* zx, int* zy, int* plane)
+{
+    zone_pos c;
+    if (!tile_zone(x, y, &c)) {
+        return false;
+    }
+    *zx = c.x;
+    *zy = c.y;
+    *plane = c.plane;
+    return true;
+}
+
 int mob_nearby_players(const mob* m, player** out, int max)
 {
     int n = 0;

@@ -36,6 +36,40 @@ int mob_wilderness_level(const mob* m);
 // coordinates differ by at most n on each axis.
 bool within_zones(int x1, int y1, int x2, int y2, int n);
 
+// The zone coordinates and plane of a tile inside the world; false outside.
+bool tile_zone_of(int x, int y, int* zx, int* zy, int* plane);
+
+// Calls visit(zone, own) for the zones around (x, y) in the order the
+// gathering below walks them: the own zone, then the 24 around it with the x
+// offset in the outer loop, each made as it is reached. Stops when visit
+// returns false, when the own zone cannot be made, and at once outside the
+// world.
+template <typename Visit>
+void for_zones_around(int x, int y, Visit visit)
+{
+    int zx = 0;
+    int zy = 0;
+    int plane = 0;
+    if (!tile_zone_of(x, y, &zx, &zy, &plane)) {
+        return;
+    }
+    zone* own = zone_get_at(zx, zy, plane);
+    if (own == nullptr || !visit(own, true)) {
+        return;
+    }
+    for (int dx = -VIEW_ZONE_RADIUS; dx <= VIEW_ZONE_RADIUS; dx++) {
+        for (int dy = -VIEW_ZONE_RADIUS; dy <= VIEW_ZONE_RADIUS; dy++) {
+            if (dx == 0 && dy == 0) {
+                continue;
+            }
+            zone* z = zone_get_at(zx + dx, zy + dy, plane);
+            if (z != nullptr && !visit(z, false)) {
+                return;
+            }
+        }
+    }
+}
+
 // What lies around a mob, own zone first, then the 24 zones around it with
 // the zone x offset in the outer loop. Each stops at max and returns the
 // count. Players and NPCs of the outer zones must be in sight range; NPCs

@@ -528,6 +528,18 @@ int zone_get_players(zone* z, server* s, player** out, int max)
     return n;
 }
 
+int zone_player_slot(const server* s, uint16_t* entry)
+{
+    if (*entry == ZONE_SLOT_FREE) {
+        return -1;
+    }
+    if (*entry >= MAX_PLAYERS || s->players[*entry] == nullptr) {
+        *entry = ZONE_SLOT_FREE;
+        return -1;
+    }
+    return *entry;
+}
+
 int zone_get_npcs(zone* z, server* s, npc** out, int max, bool only_free)
 {
     int n = 0;

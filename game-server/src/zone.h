@@ -190,6 +190,9 @@ void zone_remove_npc(zone* z, uint16_t id);
 // Logged-in players of the zone, at most max. Entries whose slot is empty are
 // freed on the way.
 int zone_get_players(zone* z, server* s, player** out, int max);
+// One entry of a zone's player list: its slot when the slot holds a record,
+// else -1. A stale entry (empty slot) is freed, as zone_get_players frees it.
+int zone_player_slot(const server* s, uint16_t* entry);
 // NPCs of the zone, at most max; with only_free, those busy in a conversation
 // or in combat are left out. Entries whose slot is empty are freed.
 int zone_get_npcs(zone* z, server* s, npc** out, int max, bool only_free);

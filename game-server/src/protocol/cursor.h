@@ -5,7 +5,8 @@
 // A reader returns 0 once the bytes run out and sets `failed`; a writer
 // refuses the first field that does not fit, sets `failed` and writes nothing
 // more. The caller checks `failed` once, before it acts on what it read or
-// queues what it wrote. Every access is bounds-checked by buffer.h.
+// queues what it wrote. Every access is bounds-checked by buffer.h, but for
+// the fields of a bit_run, whose caller checks the whole run's room first.
 #pragma once
 
 #include <cstddef>
@@ -207,6 +208,52 @@ inline void put_bits(bit_writer* w, int n, uint32_t value)
     buf_putbits(w->buf, w->bit, w->len, n, value);
     w->bit += n;
 }
+
+// A run of short fields put without a check each, for a caller that has
+// asked bits_fit for the whole run first. Bytes are stored as they fill; end
+// stores the part byte, cleared past the last bit, and moves the writer on.
+// The bytes come out as put_bits would write them.
+class bit_run {
+public:
+    explicit bit_run(bit_writer* w) : w_(w), byte_(w->bit / 8), have_(w->bit % 8)
+    {
+        // a part byte was cleared as the stream entered it: its bits past
+        // the stream are zero
+        acc_ = have_ != 0 ? static_cast<uint64_t>(w->buf[byte_] >> (8 - have_)) : 0;
+    }
+    bit_run(const bit_run&) = delete;
+    bit_run& operator=(const bit_run&) = delete;
+
+    // The low n bits (1 to 24) of value.
+    void put(int n, uint32_t value)
+    {
+        acc_ = acc_ << n | (value & ((1u << n) - 1));
+        have_ += n;
+        while (have_ >= 8) {
+            have_ -= 8;
+            w_->buf[byte_++] = static_cast<uint8_t>(acc_ >> have_);
+        }
+    }
+
+    void end()
+    {
+        int32_t used = byte_;
+        if (have_ != 0) {
+            w_->buf[byte_] = static_cast<uint8_t>(acc_ << (8 - have_));
+            used++;
+        }
+        w_->bit = byte_ * 8 + have_;
+        if (w_->cleared < used) {
+            w_->cleared = used;
+        }
+    }
+
+private:
+    bit_writer* w_;
+    int32_t byte_;                       // the byte the next bits go to
+    int have_;                           // bits held in acc_ for that byte
+    uint64_t acc_;                       // its low have_ bits are the held ones
+};
 
 // Bytes the stream takes so far, the last one padded with zero bits.
 inline size_t bits_bytes(const bit_writer* w)

@@ -1,5 +1,8 @@
 #include "protocol/outgoing_view.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -27,6 +30,7 @@ constexpr int TILE_ENTRY = 4;                // a loc's or ground item's entry
 constexpr int BOUND_ENTRY = 5;
 constexpr int PLAYER_ADD_BITS = 26;
 constexpr int KNOWN_GONE_BITS = 4;
+constexpr int KNOWN_STEP_MAX_BITS = 6;       // the longest known entry: turned
 
 // The largest message body that packet_queue can still frame into the output
 // buffer: one header byte up to a body of 159, two above.
@@ -117,19 +121,6 @@ bool has_chat(const mob* m)
     return m->chat[MOB_CHAT_PACKED_LEN] != 0 && m->chat[MOB_CHAT_WORDS_LEN] != 0;
 }
 
-// A known player who still counts as present.
-player* live_player(const server* s, uint16_t slot)
-{
-    if (slot >= MAX_PLAYERS) {
-        return nullptr;
-    }
-    player* q = s->players[slot];
-    if (q == nullptr || !player_is_logged_in(q)) {
-        return nullptr;
-    }
-    return q;
-}
-
 npc* live_npc(const server* s, uint16_t slot)
 {
     return slot < MAX_NPC_SLOTS ? s->npcs[slot] : nullptr;
@@ -155,32 +146,57 @@ known_step step_of(const mob* m)
 }
 
 // What viewers read of one player in the send phase, packed small: whether
-// it counts as present, whether it can stay known, its tile, its known
-// entry's bits and whether it has an update record due. player_views_take
-// fills one per slot as the send phase starts, so a viewer does not touch
-// the whole record of every player it tracks; outside the send phase each
-// viewer reads the records themselves.
+// it counts as present, whether it can stay known, its tile and zone, its
+// known entry's bits and whether it has an update record due, and what the
+// gathering of nearby players asks of any record in the slot.
+// player_views_take fills one per slot as the send phase starts, so a viewer
+// does not touch the whole record of every player it tracks or passes over;
+// outside the send phase each viewer reads the records themselves.
 struct player_view {
-    uint16_t x = 0;
+    uint16_t x = 0;                      // tile, of any record in the slot
     uint16_t y = 0;
     known_step step;
     uint8_t present = 0;                 // logged in and not leaving
     uint8_t stays = 0;                   // present, neither hidden nor teleported
     uint8_t has_update = 0;              // a bubble, chat, damage, shot or new looks this tick
+    uint8_t named = 0;                   // has its user name: the zones' gathering takes it
+    uint8_t addable = 0;                 // neither leaving nor hidden: may become known
+    uint8_t dir = 0;
+    uint8_t inside = 0;                  // the tile lies inside the world, in zone:
+    uint8_t zone_x = 0;
+    uint8_t zone_y = 0;
+    uint8_t plane = 0;
 };
 
 player_view g_player_views[MAX_PLAYERS];
 bool g_player_views_taken = false;
 
-// The view of a player who counts as present (live_player), or of none.
-player_view view_of(const player* q)
+// The view of the record in a slot; present only when it is logged in and
+// not leaving.
+player_view view_of(const server* s, uint16_t slot)
 {
     player_view v;
-    if (q == nullptr || q->removal) {
+    const player* q = slot < MAX_PLAYERS ? s->players[slot] : nullptr;
+    if (q == nullptr) {
         return v;
     }
     v.x = q->mob.x;
     v.y = q->mob.y;
+    v.dir = q->mob.dir;
+    v.named = q->username != USERNAME_NONE;
+    v.addable = !q->removal && !q->hidden;
+    int zx = 0;
+    int zy = 0;
+    int plane = 0;
+    if (tile_zone_of(q->mob.x, q->mob.y, &zx, &zy, &plane)) {
+        v.inside = 1;
+        v.zone_x = static_cast<uint8_t>(zx);
+        v.zone_y = static_cast<uint8_t>(zy);
+        v.plane = static_cast<uint8_t>(plane);
+    }
+    if (!player_is_logged_in(q) || q->removal) {
+        return v;
+    }
     v.step = step_of(&q->mob);
     v.present = 1;
     v.stays = !q->hidden && !q->teleported;
@@ -195,7 +211,60 @@ player_view player_view_of(const server* s, uint16_t slot)
     if (slot >= MAX_PLAYERS) {
         return player_view{};
     }
-    return g_player_views_taken ? g_player_views[slot] : view_of(live_player(s, slot));
+    return g_player_views_taken ? g_player_views[slot] : view_of(s, slot);
+}
+
+// Both tiles' zones lie on the same plane within VIEW_KNOWN_ZONES on each
+// axis: within_zones of the two tiles.
+bool zones_near(const player_view& a, const player_view& b)
+{
+    return a.inside && b.inside && a.plane == b.plane && std::abs(a.zone_x - b.zone_x) <= VIEW_KNOWN_ZONES &&
+           std::abs(a.zone_y - b.zone_y) <= VIEW_KNOWN_ZONES;
+}
+
+// mob_nearby_players of the viewer, as slots and read from the views: the
+// same players in the same order, and stale zone entries freed alike.
+int nearby_player_slots(const player* p, uint16_t* out, int max)
+{
+    const server* s = p->mob.server;
+    int n = 0;
+    for_zones_around(p->mob.x, p->mob.y, [&](zone* z, bool own) {
+        int got = 0;                     // what zone_get_players would return
+        for (uint16_t& e : z->players) {
+            if (got >= MAX_PLAYERS) {
+                break;
+            }
+            int slot = zone_player_slot(s, &e);
+            if (slot < 0) {
+                continue;
+            }
+            player_view v = player_view_of(s, static_cast<uint16_t>(slot));
+            if (!v.named) {
+                continue;
+            }
+            got++;
+            if (n < max && (own || (std::abs(v.x - p->mob.x) < VIEW_SIGHT_RANGE &&
+                                    std::abs(v.y - p->mob.y) < VIEW_SIGHT_RANGE))) {
+                out[n++] = static_cast<uint16_t>(slot);
+            }
+        }
+        return n < max;
+    });
+    return n;
+}
+
+// Marks of the slots a movement message has listed: a slot is listed when
+// its mark is the message's round, so nothing is cleared per message.
+uint32_t g_listed_marks[MAX_PLAYERS];
+uint32_t g_listed_round = 0;
+
+uint32_t next_listed_round()
+{
+    if (++g_listed_round == 0) {
+        std::fill(std::begin(g_listed_marks), std::end(g_listed_marks), 0u);
+        g_listed_round = 1;
+    }
+    return g_listed_round;
 }
 
 // A known list of players or NPCs: slots in the order the client keeps
@@ -554,7 +623,7 @@ int send_tile_walk(player* p, uint8_t opcode, tile_entries* entries, std::vector
 void player_views_take(const server* s)
 {
     for (int i = 0; i < MAX_PLAYERS; i++) {
-        g_player_views[i] = i < s->player_high_water ? view_of(live_player(s, static_cast<uint16_t>(i))) : player_view{};
+        g_player_views[i] = i < s->player_high_water ? view_of(s, static_cast<uint16_t>(i)) : player_view{};
     }
     g_player_views_taken = true;
 }
@@ -646,12 +715,15 @@ int32_t update_put_appearance(uint8_t* buf, int32_t pos, size_t len, const playe
 int player_send_movement(player* p)
 {
     const server* s = p->mob.server;
-    known_list list{p->known_players, p->known_players_new, &p->known_player_count};
+    uint16_t* slots = p->known_players;
+    uint8_t* looks = p->known_players_new;
+    int count = p->known_player_count < MAX_KNOWN_PLAYERS ? p->known_player_count : MAX_KNOWN_PLAYERS;
+    known_list list{slots, looks, &p->known_player_count};
     int known = known_entries<MAX_KNOWN_PLAYERS>(list);
     // a full list takes no one new: the zones around are walked only when
     // it has room (in a crowd most viewers' lists stay full)
-    player* candidates[MAX_KNOWN_PLAYERS];
-    int found = known < MAX_KNOWN_PLAYERS ? mob_nearby_players(&p->mob, candidates, MAX_KNOWN_PLAYERS) : 0;
+    uint16_t candidates[MAX_KNOWN_PLAYERS];
+    int found = known < MAX_KNOWN_PLAYERS ? nearby_player_slots(p, candidates, MAX_KNOWN_PLAYERS) : 0;
 
     bit_writer w{p->scratch, message_room(p)};
     bool wide = p->revision >= REVISION_WIDE_POSITION;
@@ -666,21 +738,83 @@ int player_send_movement(player* p)
     put_bits(&w, 4, p->mob.dir);
     put_bits(&w, 8, static_cast<uint32_t>(known));
 
-    auto still_known = [&](uint16_t slot) -> known_step {
-        player_view v = player_view_of(s, slot);
-        bool gone = !v.stays || !within_zones(p->mob.x, p->mob.y, v.x, v.y, VIEW_KNOWN_ZONES);
-        return gone ? known_step{} : v.step;
+    // Every known entry is told (gone, stepped, still or turned) and kept
+    // unless it is gone. With room for the longest item each, the items go
+    // without a check apiece; else each is put alone, and what does not fit
+    // ends the stream there.
+    const player_view own = player_view_of(s, p->mob.id);
+    uint32_t round = next_listed_round();
+    uint16_t kept[MAX_KNOWN_PLAYERS];
+    uint8_t kept_looks[MAX_KNOWN_PLAYERS];
+    int n = 0;
+    auto walk_known = [&](auto put) {
+        for (int i = 0; i < count; i++) {
+            uint16_t slot = slots[i];
+            if (slot == SLOT_EMPTY) {
+                continue; // writes nothing and was not counted
+            }
+            player_view v = player_view_of(s, slot);
+            if (!v.stays || !zones_near(own, v)) {
+                put(KNOWN_GONE_BITS, 0xFu);
+                continue;
+            }
+            put(v.step.len, v.step.bits);
+            kept[n] = slot;
+            kept_looks[n] = looks[i];
+            g_listed_marks[slot] = round;
+            n++;
+        }
     };
-    auto addable = [&](const player* q) { return q != p && !q->removal && !q->hidden; };
-    auto put_added = [&](const player* q) {
-        put_bits(&w, 11, q->mob.id);
-        put_bits(&w, 5, static_cast<uint32_t>(q->mob.x - p->mob.x) & 0x1F);
-        put_bits(&w, 5, static_cast<uint32_t>(q->mob.y - p->mob.y) & 0x1F);
-        put_bits(&w, 4, q->mob.dir);
-        put_bits(&w, 1, 0);
-    };
-    return send_movement_walk<MAX_KNOWN_PLAYERS, MAX_PLAYERS>(p, list, &w, known, still_known, candidates, found,
-                                                              PLAYER_ADD_BITS, addable, put_added);
+    if (bits_fit(&w, known * KNOWN_STEP_MAX_BITS)) {
+        bit_run run(&w);
+        walk_known([&](int len, uint32_t bits) { run.put(len, bits); });
+        run.end();
+    } else {
+        walk_known([&](int len, uint32_t bits) { put_bits(&w, len, bits); });
+    }
+
+    // Then, while the list is not full, the candidates not yet known that
+    // may be added, as far as the message has room (the rest in a later
+    // tick).
+    if (known < MAX_KNOWN_PLAYERS) {
+        for (int i = 0; i < found && n < MAX_KNOWN_PLAYERS; i++) {
+            uint16_t slot = candidates[i];
+            if (slot == p->mob.id || g_listed_marks[slot] == round) {
+                continue;
+            }
+            player_view v = player_view_of(s, slot);
+            if (!v.addable) {
+                continue;
+            }
+            if (!bits_fit(&w, PLAYER_ADD_BITS)) {
+                break;
+            }
+            put_bits(&w, 11, slot);
+            put_bits(&w, 5, static_cast<uint32_t>(v.x - p->mob.x) & 0x1F);
+            put_bits(&w, 5, static_cast<uint32_t>(v.y - p->mob.y) & 0x1F);
+            put_bits(&w, 4, v.dir);
+            put_bits(&w, 1, 0);
+            kept[n] = slot;
+            kept_looks[n] = 0;
+            g_listed_marks[slot] = round;
+            n++;
+        }
+    }
+
+    // The list takes the new state only once the message is queued.
+    if (packet_queue(p, p->scratch, bits_bytes(&w)) != 0) {
+        return -1;
+    }
+    for (int i = 0; i < n; i++) {
+        slots[i] = kept[i];
+        looks[i] = kept_looks[i];
+    }
+    for (int i = n; i < count; i++) {
+        slots[i] = SLOT_EMPTY;
+        looks[i] = 0;
+    }
+    p->known_player_count = static_cast<uint16_t>(n);
+    return 0;
 }
 
 int player_send_player_updates(player* p)
