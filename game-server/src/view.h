@@ -39,31 +39,28 @@ bool within_zones(int x1, int y1, int x2, int y2, int n);
 // The zone coordinates and plane of a tile inside the world; false outside.
 bool tile_zone_of(int x, int y, int* zx, int* zy, int* plane);
 
-// Calls visit(zone, own) for the zones around (x, y) in the order the
-// gathering below walks them: the own zone, then the 24 around it with the x
-// offset in the outer loop, each made as it is reached. Stops when visit
-// returns false, when the own zone cannot be made, and at once outside the
-// world.
+// Calls visit(zx, zy, plane, own) for the zones around (x, y) in the order
+// the gathering below walks them: the own zone, then those of the 24 around
+// it that lie in the grid, with the x offset in the outer loop. Stops when
+// visit returns false, and at once outside the world. The visitor makes the
+// zones it reads (zone_get_at), as the gathering does on its way.
 template <typename Visit>
 void for_zones_around(int x, int y, Visit visit)
 {
     int zx = 0;
     int zy = 0;
     int plane = 0;
-    if (!tile_zone_of(x, y, &zx, &zy, &plane)) {
-        return;
-    }
-    zone* own = zone_get_at(zx, zy, plane);
-    if (own == nullptr || !visit(own, true)) {
+    if (!tile_zone_of(x, y, &zx, &zy, &plane) || !visit(zx, zy, plane, true)) {
         return;
     }
     for (int dx = -VIEW_ZONE_RADIUS; dx <= VIEW_ZONE_RADIUS; dx++) {
         for (int dy = -VIEW_ZONE_RADIUS; dy <= VIEW_ZONE_RADIUS; dy++) {
-            if (dx == 0 && dy == 0) {
+            int ax = zx + dx;
+            int ay = zy + dy;
+            if ((dx == 0 && dy == 0) || ax < 0 || ax >= ZONE_GRID_WIDTH || ay < 0 || ay >= ZONE_GRID_HEIGHT) {
                 continue;
             }
-            zone* z = zone_get_at(zx + dx, zy + dy, plane);
-            if (z != nullptr && !visit(z, false)) {
+            if (!visit(ax, ay, plane, false)) {
                 return;
             }
         }

@@ -222,13 +222,68 @@ bool zones_near(const player_view& a, const player_view& b)
            std::abs(a.zone_y - b.zone_y) <= VIEW_KNOWN_ZONES;
 }
 
+// The players each zone gathers (logged in or not, with a user name) as the
+// zone's list has them, kept for the rest of the send phase once a viewer
+// has walked the zone: the viewers around a crowd then read one short run
+// of slots per zone in place of the list and the records behind it. Zone
+// lists do not change within the send phase, and the first walk has freed
+// their stale entries already. A zone whose players do not fit in the pool
+// is walked each time.
+struct zone_players_run {
+    uint32_t round = 0;                  // the send phase it was taken in
+    uint32_t first = 0;                  // into g_zone_player_slots
+    uint32_t count = 0;
+};
+
+constexpr uint32_t ZONE_PLAYER_POOL = 4 * MAX_PLAYERS;
+zone_players_run g_zone_players[PLANE_COUNT][ZONE_GRID_WIDTH][ZONE_GRID_HEIGHT];
+uint16_t g_zone_player_slots[ZONE_PLAYER_POOL];
+uint32_t g_zone_player_used = 0;
+uint32_t g_zone_players_round = 0;       // 0: no send phase, nothing kept
+
+// A new send phase: nothing kept from the last one counts.
+void zone_players_forget()
+{
+    g_zone_player_used = 0;
+    if (++g_zone_players_round == 0) {
+        for (auto& plane : g_zone_players) {
+            for (auto& column : plane) {
+                std::fill(std::begin(column), std::end(column), zone_players_run{});
+            }
+        }
+        g_zone_players_round = 1;
+    }
+}
+
 // mob_nearby_players of the viewer, as slots and read from the views: the
-// same players in the same order, and stale zone entries freed alike.
+// same players in the same order, the zones made and their stale entries
+// freed alike.
 int nearby_player_slots(const player* p, uint16_t* out, int max)
 {
     const server* s = p->mob.server;
+    const int px = p->mob.x;
+    const int py = p->mob.y;
     int n = 0;
-    for_zones_around(p->mob.x, p->mob.y, [&](zone* z, bool own) {
+    auto take = [&](uint16_t slot, const player_view& v, bool own) {
+        if (n < max && (own || (std::abs(v.x - px) < VIEW_SIGHT_RANGE && std::abs(v.y - py) < VIEW_SIGHT_RANGE))) {
+            out[n++] = slot;
+        }
+    };
+    for_zones_around(px, py, [&](int zx, int zy, int plane, bool own) {
+        zone_players_run* run = g_player_views_taken ? &g_zone_players[plane][zx][zy] : nullptr;
+        if (run != nullptr && run->round == g_zone_players_round) {
+            for (uint32_t k = 0; k < run->count; k++) {
+                uint16_t slot = g_zone_player_slots[run->first + k];
+                take(slot, g_player_views[slot], own);
+            }
+            return n < max;
+        }
+        zone* z = zone_get_at(zx, zy, plane);
+        if (z == nullptr) {
+            return !own; // without its own zone the gathering ends
+        }
+        uint32_t first = g_zone_player_used;
+        bool kept = run != nullptr;
         int got = 0;                     // what zone_get_players would return
         for (uint16_t& e : z->players) {
             if (got >= MAX_PLAYERS) {
@@ -243,10 +298,15 @@ int nearby_player_slots(const player* p, uint16_t* out, int max)
                 continue;
             }
             got++;
-            if (n < max && (own || (std::abs(v.x - p->mob.x) < VIEW_SIGHT_RANGE &&
-                                    std::abs(v.y - p->mob.y) < VIEW_SIGHT_RANGE))) {
-                out[n++] = static_cast<uint16_t>(slot);
+            if (kept && g_zone_player_used < ZONE_PLAYER_POOL) {
+                g_zone_player_slots[g_zone_player_used++] = static_cast<uint16_t>(slot);
+            } else {
+                kept = false;
             }
+            take(static_cast<uint16_t>(slot), v, own);
+        }
+        if (kept) {
+            *run = zone_players_run{g_zone_players_round, first, static_cast<uint32_t>(got)};
         }
         return n < max;
     });
@@ -625,6 +685,7 @@ void player_views_take(const server* s)
     for (int i = 0; i < MAX_PLAYERS; i++) {
         g_player_views[i] = i < s->player_high_water ? view_of(s, static_cast<uint16_t>(i)) : player_view{};
     }
+    zone_players_forget();
     g_player_views_taken = true;
 }
 
