@@ -1,8 +1,11 @@
 // The sender thread on real TCP connections over 127.0.0.1: a connection
-// closed right after its last message still gets that message, and a stop
-// sends the batch in flight before it returns. That every byte arrives as
-// the tick queued it, in order, is the wire digest's run over TCP.
+// closed right after its last message still gets that message, a stop sends
+// the batch in flight before it returns, and a client that stops reading
+// loses nothing that was queued. That every byte arrives as the tick queued
+// it, in order, is the wire digest's run over TCP.
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +33,37 @@ std::vector<std::vector<uint8_t>> bodies_of(const std::vector<uint8_t>& bytes)
     scratch->output_len = static_cast<uint16_t>(std::min(bytes.size(), static_cast<size_t>(PLAYER_BUFFER_SIZE)));
     std::memcpy(scratch->output, bytes.data(), scratch->output_len);
     return queued_messages(scratch.get());
+}
+
+// The chat-box lines in a stream of frames of any length (see frame.h for
+// the two header layouts).
+std::vector<std::string> lines_of(const std::vector<uint8_t>& in)
+{
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos + 2 <= in.size()) {
+        std::vector<uint8_t> body;
+        size_t len = in[pos] < 160 ? in[pos] : (in[pos] - 160u) * 256u + in[pos + 1];
+        size_t frame = in[pos] < 160 ? (len == 1 ? 2 : len + 1) : len + 2;
+        if (len == 0 || pos + frame > in.size()) {
+            ADD_FAILURE() << "a broken frame at byte " << pos;
+            break;
+        }
+        if (len == 1) {
+            body.push_back(in[pos + 1]);
+        } else {
+            body.assign(in.begin() + static_cast<long>(pos + 2), in.begin() + static_cast<long>(pos + frame));
+            if (in[pos] < 160) {
+                body.push_back(in[pos + 1]);  // the short header carries the last byte
+            }
+        }
+        if (body[0] == OP_SRV_MESSAGE) {
+            lines.emplace_back(body.begin() + 1, body.end());
+        }
+        pos += frame;
+    }
+    EXPECT_EQ(pos, in.size()) << "the stream ends inside a frame";
+    return lines;
 }
 
 class NetSender : public world_fixture {
@@ -111,6 +145,46 @@ TEST_F(NetSender, StopSendsTheBatchInFlightBeforeItReturns)
         EXPECT_EQ(lines.front(), "line 0 of a long goodbye");
         EXPECT_EQ(lines.back(), "line 39 of a long goodbye");
     }
+}
+
+// A client that stops reading: once its socket is full, what the sender
+// could not send stays queued ahead of what later ticks add, lines that no
+// longer fit are refused and counted, and once the client reads again every
+// line that was taken arrives whole and in order.
+TEST_F(NetSender, AClientThatStopsReadingGetsTheRestInOrderOnceItReads)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(1));
+    player* p = g_server.players[0];
+    int small = 4096;
+    setsockopt(p->sock, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    uint64_t dropped_before = g_server.output_dropped;
+    std::vector<std::string> taken;
+    bool kept = false;                       // output left queued after a batch
+    for (int t = 0, n = 0; t < 40; t++) {
+        for (int m = 0; m < 100; m++, n++) {
+            std::string line = "line " + std::to_string(n) + " of a reader gone quiet";
+            if (player_send_message(p, line.c_str()) == 0) {
+                taken.push_back(line);
+            }
+        }
+        p->last_packet_tick = g_server.tick;
+        server_tick(&g_server);
+        net_sender_wait();
+        kept = kept || p->output_len != 0;
+    }
+    EXPECT_TRUE(kept);
+    EXPECT_GT(g_server.output_dropped, dropped_before) << "a full output refuses lines";
+
+    std::vector<uint8_t> got;
+    for (int t = 0; t < 200 && p->output_len != 0; t++) {
+        tcp_.read(0, &got);
+        p->last_packet_tick = g_server.tick;
+        server_tick(&g_server);
+        net_sender_wait();
+    }
+    EXPECT_EQ(p->output_len, 0);
+    tcp_.finish(0, p, &got);
+    EXPECT_EQ(lines_of(got), taken);
 }
 
 } // namespace
