@@ -164,6 +164,24 @@ int mob_nearby_npcs(const mob* m, npc** out, int max, bool only_free)
     return n;
 }
 
+int mob_nearby_npc_slots(const mob* m, const npc_glance* glances, uint16_t* out, int max)
+{
+    int n = 0;
+    uint16_t found[VIEW_ZONE_NPC_MAX];
+    for_nearby_zones(m, [&](zone* z, bool own) {
+        int got = zone_get_npc_slots(z, m->server, found, VIEW_ZONE_NPC_MAX);
+        for (int i = 0; i < got && n < max; i++) {
+            const npc_glance& g = glances[found[i]];
+            if (!g.waiting && (own || (std::abs(g.x - m->x) < VIEW_SIGHT_RANGE &&
+                                       std::abs(g.y - m->y) < VIEW_SIGHT_RANGE))) {
+                out[n++] = found[i];
+            }
+        }
+        return n < max;
+    });
+    return n;
+}
+
 int mob_nearby_locs(const mob* m, zone_loc* out, int max)
 {
     int n = 0;

@@ -74,6 +74,23 @@ void for_zones_around(int x, int y, Visit visit)
 // busy or fighting. Zones are made on the way.
 int mob_nearby_players(const mob* m, player** out, int max);
 int mob_nearby_npcs(const mob* m, npc** out, int max, bool only_free);
+// What the send phase reads of one NPC slot: where it stands, how its known
+// entry moves, whether it can stay known and whether it has an update due.
+struct npc_glance {
+    uint16_t x = 0;
+    uint16_t y = 0;
+    uint16_t type = 0;                   // definition number
+    uint8_t present = 0;                 // the slot holds an NPC
+    uint8_t waiting = 0;                 // waiting to respawn
+    uint8_t stays = 0;                   // present, not waiting, not changed
+    uint8_t dir = 0;
+    uint8_t step_bits = 0;               // its known entry: bits and their count
+    uint8_t step_len = 0;
+    uint8_t has_update = 0;              // chat or damage this tick
+};
+// mob_nearby_npcs (all, not only the free) as slot numbers, reading each
+// NPC from `glances` (by slot) in place of its record.
+int mob_nearby_npc_slots(const mob* m, const npc_glance* glances, uint16_t* out, int max);
 int mob_nearby_locs(const mob* m, zone_loc* out, int max);
 int mob_nearby_bounds(const mob* m, zone_bound* out, int max);
 // The map items of the 25 zones and the world items within 3 zones on the

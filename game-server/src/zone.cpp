@@ -27,6 +27,7 @@ struct change_log {
 
 change_log change_logs[ZONE_CHANGE_KINDS];
 size_t world_items_noted = 0;             // length of the world list its writers last noted
+uint32_t npc_moves = 0;                   // zone_npc_moves
 
 change_log& log_of(zone_change kind)
 {
@@ -288,6 +289,7 @@ zone* zone_get(int x, int y)
 
 void zone_grid_clear()
 {
+    npc_moves++;
     for (int k = 0; k < ZONE_CHANGE_KINDS; k++) {
         zone_note_change(static_cast<zone_change>(k), ZONE_CHANGE_EVERYWHERE, 0);
     }
@@ -500,6 +502,7 @@ int zone_add_player(zone* z, uint16_t id)
 
 int zone_add_npc(zone* z, uint16_t id)
 {
+    npc_moves++;
     return slot_list_add(&z->npcs, id, 2);
 }
 
@@ -510,6 +513,7 @@ void zone_remove_player(zone* z, uint16_t id)
 
 void zone_remove_npc(zone* z, uint16_t id)
 {
+    npc_moves++;
     slot_list_remove(&z->npcs, id);
 }
 
@@ -557,6 +561,25 @@ int zone_get_npcs(zone* z, server* s, npc** out, int max, bool only_free)
         out[n++] = np;
     }
     return n;
+}
+
+int zone_get_npc_slots(zone* z, server* s, uint16_t* out, int max)
+{
+    int n = 0;
+    for (uint16_t& e : z->npcs) {
+        if (n >= max) {
+            break;
+        }
+        if (listed_npc(s, &e) != nullptr) {
+            out[n++] = e;
+        }
+    }
+    return n;
+}
+
+uint32_t zone_npc_moves()
+{
+    return npc_moves;
 }
 
 bool zone_player_at(server* s, int x, int y)

@@ -196,6 +196,11 @@ int zone_player_slot(const server* s, uint16_t* entry);
 // NPCs of the zone, at most max; with only_free, those busy in a conversation
 // or in combat are left out. Entries whose slot is empty are freed.
 int zone_get_npcs(zone* z, server* s, npc** out, int max, bool only_free);
+// The same as slot numbers, without reading the NPC records.
+int zone_get_npc_slots(zone* z, server* s, uint16_t* out, int max);
+// Slot entries added to or taken from zone NPC lists so far (and zone grid
+// clears): a count that stays put while no NPC comes, goes or changes zone.
+uint32_t zone_npc_moves();
 // A player of the tile's zone stands on (x, y).
 bool zone_player_at(server* s, int x, int y);
 // An NPC of the tile's zone that is not waiting to respawn stands on (x, y);

@@ -171,6 +171,50 @@ struct player_view {
 player_view g_player_views[MAX_PLAYERS];
 bool g_player_views_taken = false;
 
+// What viewers read of every NPC slot, taken as the send phase's first NPC
+// message needs it and kept through the phase: nothing an NPC does changes
+// between the phase's start and its end, and a later phase comes with a new
+// tick. Outside the send phase every call takes it afresh.
+npc_glance g_npc_glances[MAX_NPC_SLOTS];
+bool g_npc_glances_kept = false;
+uint64_t g_npc_glances_tick = 0;
+uint32_t g_npc_glances_moves = 0;
+
+npc_glance glance_of(const npc* n)
+{
+    npc_glance g;
+    if (n == nullptr) {
+        return g;
+    }
+    known_step step = step_of(&n->mob);
+    g.x = n->mob.x;
+    g.y = n->mob.y;
+    g.type = n->config != nullptr ? n->config->id : 0;
+    g.present = 1;
+    g.waiting = n->respawn_timer != 0;
+    g.stays = n->respawn_timer == 0 && !n->changed;
+    g.dir = n->mob.dir;
+    g.step_bits = step.bits;
+    g.step_len = step.len;
+    g.has_update = has_chat(&n->mob) || n->mob.damage != MOB_DAMAGE_NONE;
+    return g;
+}
+
+const npc_glance* npc_glances(const server* s)
+{
+    if (g_player_views_taken && g_npc_glances_kept && g_npc_glances_tick == s->tick &&
+        g_npc_glances_moves == zone_npc_moves()) {
+        return g_npc_glances;
+    }
+    for (int i = 0; i < MAX_NPC_SLOTS; i++) {
+        g_npc_glances[i] = i < s->npc_high_water ? glance_of(s->npcs[i]) : npc_glance{};
+    }
+    g_npc_glances_kept = g_player_views_taken;
+    g_npc_glances_tick = s->tick;
+    g_npc_glances_moves = zone_npc_moves();
+    return g_npc_glances;
+}
+
 // The view of the record in a slot; present only when it is logged in and
 // not leaving.
 player_view view_of(const server* s, uint16_t slot)
@@ -974,10 +1018,13 @@ int player_send_player_updates(player* p)
 int player_send_npc_movement(player* p)
 {
     const server* s = p->mob.server;
-    known_list list{p->known_npcs, nullptr, &p->known_npc_count};
-    int known = known_entries<MAX_KNOWN_NPCS>(list);
-    npc* candidates[MAX_KNOWN_NPCS];
-    int found = known < MAX_KNOWN_NPCS ? mob_nearby_npcs(&p->mob, candidates, MAX_KNOWN_NPCS, false) : 0;
+    const npc_glance* glances = npc_glances(s);
+    uint16_t* slots = p->known_npcs;
+    uint16_t count = p->known_npc_count < MAX_KNOWN_NPCS ? p->known_npc_count : MAX_KNOWN_NPCS;
+    int known = 0;
+    for (int i = 0; i < count; i++) {
+        known += slots[i] != SLOT_EMPTY;
+    }
 
     bit_writer w{p->scratch, message_room(p)};
     if (!bits_fit(&w, 16 + known * KNOWN_GONE_BITS)) {
@@ -990,27 +1037,72 @@ int player_send_npc_movement(player* p)
     int type_bits = p->revision >= REVISION_NPC_TYPE_10 ? 10 : p->revision >= REVISION_NPC_TYPE_9 ? 9 : 8;
     int add_bits = slot_bits + 5 + 5 + 4 + type_bits;
 
-    auto still_known = [&](uint16_t slot) -> known_step {
-        npc* q = live_npc(s, slot);
-        bool gone = q == nullptr || q->respawn_timer != 0 || q->changed ||
-                    !within_zones(p->mob.x, p->mob.y, q->mob.x, q->mob.y, VIEW_KNOWN_ZONES);
-        return gone ? known_step{} : step_of(&q->mob);
-    };
-    auto addable = [](const npc*) { return true; };
-    auto put_added = [&](const npc* q) {
-        put_bits(&w, slot_bits, q->mob.id);
-        put_bits(&w, 5, static_cast<uint32_t>(q->mob.x - p->mob.x) & 0x1F);
-        put_bits(&w, 5, static_cast<uint32_t>(q->mob.y - p->mob.y) & 0x1F);
-        put_bits(&w, 4, q->mob.dir);
-        put_bits(&w, type_bits, q->config != nullptr ? q->config->id : 0);
-    };
-    return send_movement_walk<MAX_KNOWN_NPCS, MAX_NPC_SLOTS>(p, list, &w, known, still_known, candidates, found,
-                                                             add_bits, addable, put_added);
+    // Which slots the new list holds: a slot is listed when its mark is this
+    // call's stamp, so no table is cleared per call.
+    static uint32_t listed[MAX_NPC_SLOTS];
+    static uint32_t stamp = 0;
+    if (++stamp == 0) {
+        std::fill(std::begin(listed), std::end(listed), 0u);
+        stamp = 1;
+    }
+    uint16_t kept[MAX_KNOWN_NPCS];
+    int n = 0;
+    for (int i = 0; i < count; i++) {
+        uint16_t slot = slots[i];
+        if (slot == SLOT_EMPTY) {
+            continue; // writes nothing and was not counted
+        }
+        const npc_glance& g = glances[slot < MAX_NPC_SLOTS ? slot : 0];
+        bool gone = slot >= MAX_NPC_SLOTS || !g.present || !g.stays ||
+                    !within_zones(p->mob.x, p->mob.y, g.x, g.y, VIEW_KNOWN_ZONES);
+        if (gone) {
+            put_bits(&w, 4, 0xF);
+            continue;
+        }
+        put_bits(&w, g.step_len, g.step_bits);
+        kept[n++] = slot;
+        listed[slot] = stamp;
+    }
+    // a full list takes no one new: the zones around are walked only when
+    // it has room
+    if (known < MAX_KNOWN_NPCS) {
+        uint16_t candidates[MAX_KNOWN_NPCS];
+        int found = mob_nearby_npc_slots(&p->mob, glances, candidates, MAX_KNOWN_NPCS);
+        for (int i = 0; i < found && n < MAX_KNOWN_NPCS; i++) {
+            uint16_t slot = candidates[i];
+            if (listed[slot] == stamp) {
+                continue;
+            }
+            if (!bits_fit(&w, add_bits)) {
+                break; // the rest are added in a later tick
+            }
+            const npc_glance& g = glances[slot];
+            put_bits(&w, slot_bits, slot);
+            put_bits(&w, 5, static_cast<uint32_t>(g.x - p->mob.x) & 0x1F);
+            put_bits(&w, 5, static_cast<uint32_t>(g.y - p->mob.y) & 0x1F);
+            put_bits(&w, 4, g.dir);
+            put_bits(&w, type_bits, g.type);
+            kept[n++] = slot;
+            listed[slot] = stamp;
+        }
+    }
+    if (packet_queue(p, p->scratch, bits_bytes(&w)) != 0) {
+        return -1;
+    }
+    for (int i = 0; i < n; i++) {
+        slots[i] = kept[i];
+    }
+    for (int i = n; i < count; i++) {
+        slots[i] = SLOT_EMPTY;
+    }
+    p->known_npc_count = static_cast<uint16_t>(n);
+    return 0;
 }
 
 int player_send_npc_updates(player* p)
 {
     const server* s = p->mob.server;
+    const npc_glance* glances = npc_glances(s);
     uint8_t* buf = p->scratch;
     size_t room = message_room(p);
     int32_t pos = 3;
@@ -1024,7 +1116,11 @@ int player_send_npc_updates(player* p)
         }
     };
     for (int i = 0; i < p->known_npc_count && i < MAX_KNOWN_NPCS; i++) {
-        const npc* q = p->known_npcs[i] == SLOT_EMPTY ? nullptr : live_npc(s, p->known_npcs[i]);
+        uint16_t slot = p->known_npcs[i];
+        if (slot >= MAX_NPC_SLOTS || !glances[slot].has_update) {
+            continue; // nothing to tell of this one: its record is left alone
+        }
+        const npc* q = live_npc(s, slot);
         if (q == nullptr) {
             continue;
         }
