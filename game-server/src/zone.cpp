@@ -277,6 +277,15 @@ zone* zone_get_at(int zx, int zy, int plane)
     return slot.get();
 }
 
+zone* zone_peek_at(int zx, int zy, int plane)
+{
+    if (zx < 0 || zx >= ZONE_GRID_WIDTH || zy < 0 || zy >= ZONE_GRID_HEIGHT || plane < 0 ||
+        plane >= PLANE_COUNT) {
+        return nullptr;
+    }
+    return zone_grid[zx][zy][plane].get();
+}
+
 zone* zone_get(int x, int y)
 {
     int plane;

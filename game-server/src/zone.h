@@ -101,6 +101,8 @@ void zone_collision_put(server* s, int x, int y, uint8_t value);  // whole byte
 zone* zone_get(int x, int y);
 // Zone by zone coordinates (zx 0..68, zy 0..93, plane 0..3), else none.
 zone* zone_get_at(int zx, int zy, int plane);
+// The same without making it: none when no one has asked for it yet.
+zone* zone_peek_at(int zx, int zy, int plane);
 // Frees every zone (tests and tools that load several worlds).
 void zone_grid_clear();
 

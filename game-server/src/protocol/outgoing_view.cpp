@@ -200,7 +200,49 @@ npc_glance glance_of(const npc* n)
     return g;
 }
 
-const npc_glance* npc_glances(const server* s)
+// The send phase's NPC slots of every zone, as zone_get_npc_slots reads
+// them (at most VIEW_ZONE_NPC_MAX each), zone after zone in one array: zone
+// (zx, zy, plane) holds npc_zone_slots[first[i]] up to first[i + 1], with
+// i = (plane * ZONE_GRID_WIDTH + zx) * ZONE_GRID_HEIGHT + zy, so the zones of
+// one column of the 5 x 5 lie side by side.
+constexpr int NPC_ZONE_COUNT = PLANE_COUNT * ZONE_GRID_WIDTH * ZONE_GRID_HEIGHT;
+uint32_t g_npc_zone_first[NPC_ZONE_COUNT + 1];
+std::vector<uint16_t> g_npc_zone_slots;
+
+int npc_zone_index(int zx, int zy, int plane)
+{
+    return (plane * ZONE_GRID_WIDTH + zx) * ZONE_GRID_HEIGHT + zy;
+}
+
+// Reads every zone's NPC list once; false when memory runs out.
+bool take_npc_zones(server* s)
+{
+    uint16_t found[VIEW_ZONE_NPC_MAX];
+    g_npc_zone_slots.clear();
+    try {
+        for (int plane = 0; plane < PLANE_COUNT; plane++) {
+            for (int zx = 0; zx < ZONE_GRID_WIDTH; zx++) {
+                for (int zy = 0; zy < ZONE_GRID_HEIGHT; zy++) {
+                    g_npc_zone_first[npc_zone_index(zx, zy, plane)] = static_cast<uint32_t>(g_npc_zone_slots.size());
+                    zone* z = zone_peek_at(zx, zy, plane);
+                    if (z == nullptr || z->npcs.empty()) {
+                        continue;
+                    }
+                    int got = zone_get_npc_slots(z, s, found, VIEW_ZONE_NPC_MAX);
+                    g_npc_zone_slots.insert(g_npc_zone_slots.end(), found, found + got);
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    g_npc_zone_first[NPC_ZONE_COUNT] = static_cast<uint32_t>(g_npc_zone_slots.size());
+    return true;
+}
+
+bool g_npc_zones_kept = false;           // the zone index belongs to the kept glances
+
+const npc_glance* npc_glances(server* s)
 {
     if (g_player_views_taken && g_npc_glances_kept && g_npc_glances_tick == s->tick &&
         g_npc_glances_moves == zone_npc_moves()) {
@@ -210,9 +252,54 @@ const npc_glance* npc_glances(const server* s)
         g_npc_glances[i] = i < s->npc_high_water ? glance_of(s->npcs[i]) : npc_glance{};
     }
     g_npc_glances_kept = g_player_views_taken;
+    g_npc_zones_kept = g_player_views_taken && take_npc_zones(s);
     g_npc_glances_tick = s->tick;
     g_npc_glances_moves = zone_npc_moves();
     return g_npc_glances;
+}
+
+// mob_nearby_npc_slots over the send phase's zone index: the own zone, then
+// the 24 around it with the x offset outermost, zones off the grid skipped.
+int nearby_npc_slots(const mob* m, const npc_glance* glances, uint16_t* out, int max)
+{
+    if (!g_npc_zones_kept) {
+        return mob_nearby_npc_slots(m, glances, out, max);
+    }
+    if (!zone_tile_inside(m->x, m->y)) {
+        return 0;
+    }
+    int cx = m->x / ZONE_SIZE;
+    int cy = m->y % PLANE_HEIGHT / ZONE_SIZE;
+    int plane = m->y / PLANE_HEIGHT;
+    int n = 0;
+    auto visit = [&](int zx, int zy, bool own) {
+        int i = npc_zone_index(zx, zy, plane);
+        for (uint32_t k = g_npc_zone_first[i]; k < g_npc_zone_first[i + 1] && n < max; k++) {
+            uint16_t slot = g_npc_zone_slots[k];
+            const npc_glance& g = glances[slot];
+            if (!g.waiting && (own || (std::abs(g.x - m->x) < VIEW_SIGHT_RANGE &&
+                                       std::abs(g.y - m->y) < VIEW_SIGHT_RANGE))) {
+                out[n++] = slot;
+            }
+        }
+        return n < max;
+    };
+    if (!visit(cx, cy, true)) {
+        return n;
+    }
+    for (int dx = -VIEW_ZONE_RADIUS; dx <= VIEW_ZONE_RADIUS; dx++) {
+        for (int dy = -VIEW_ZONE_RADIUS; dy <= VIEW_ZONE_RADIUS; dy++) {
+            int zx = cx + dx;
+            int zy = cy + dy;
+            if ((dx == 0 && dy == 0) || zx < 0 || zx >= ZONE_GRID_WIDTH || zy < 0 || zy >= ZONE_GRID_HEIGHT) {
+                continue;
+            }
+            if (!visit(zx, zy, false)) {
+                return n;
+            }
+        }
+    }
+    return n;
 }
 
 // The view of the record in a slot; present only when it is logged in and
@@ -1017,7 +1104,7 @@ int player_send_player_updates(player* p)
 
 int player_send_npc_movement(player* p)
 {
-    const server* s = p->mob.server;
+    server* s = p->mob.server;
     const npc_glance* glances = npc_glances(s);
     uint16_t* slots = p->known_npcs;
     uint16_t count = p->known_npc_count < MAX_KNOWN_NPCS ? p->known_npc_count : MAX_KNOWN_NPCS;
@@ -1067,7 +1154,7 @@ int player_send_npc_movement(player* p)
     // it has room
     if (known < MAX_KNOWN_NPCS) {
         uint16_t candidates[MAX_KNOWN_NPCS];
-        int found = mob_nearby_npc_slots(&p->mob, glances, candidates, MAX_KNOWN_NPCS);
+        int found = nearby_npc_slots(&p->mob, glances, candidates, MAX_KNOWN_NPCS);
         for (int i = 0; i < found && n < MAX_KNOWN_NPCS; i++) {
             uint16_t slot = candidates[i];
             if (listed[slot] == stamp) {
@@ -1101,7 +1188,7 @@ int player_send_npc_movement(player* p)
 
 int player_send_npc_updates(player* p)
 {
-    const server* s = p->mob.server;
+    server* s = p->mob.server;
     const npc_glance* glances = npc_glances(s);
     uint8_t* buf = p->scratch;
     size_t room = message_room(p);
