@@ -15,6 +15,11 @@ namespace {
 // for its zone.
 std::unique_ptr<zone> zone_grid[ZONE_GRID_WIDTH][ZONE_GRID_HEIGHT][PLANE_COUNT];
 
+// Per zone, whether a player slot was ever stored in its list: a zone without
+// lists no one, and a walk over the zones around a viewer passes it over
+// without reading it. Once set it stays, so it may only be too cautious.
+uint8_t zone_players_stored[PLANE_COUNT][ZONE_GRID_WIDTH][ZONE_GRID_HEIGHT];
+
 constexpr size_t ZONE_MAX_ITEMS = 65535;  // items of one zone
 
 // The change log of one kind: the tile of change number c sits at
@@ -506,6 +511,9 @@ void zone_check_world_items(size_t n)
 
 int zone_add_player(zone* z, uint16_t id)
 {
+    if (z->x < ZONE_GRID_WIDTH && z->y < ZONE_GRID_HEIGHT && z->plane < PLANE_COUNT) {
+        zone_players_stored[z->plane][z->x][z->y] = 1;
+    }
     return slot_list_add(&z->players, id, 8);
 }
 
@@ -539,6 +547,14 @@ int zone_get_players(zone* z, server* s, player** out, int max)
         }
     }
     return n;
+}
+
+bool zone_may_list_players(int zx, int zy, int plane)
+{
+    if (zx < 0 || zx >= ZONE_GRID_WIDTH || zy < 0 || zy >= ZONE_GRID_HEIGHT || plane < 0 || plane >= PLANE_COUNT) {
+        return false;
+    }
+    return zone_players_stored[plane][zx][zy] != 0;
 }
 
 int zone_player_slot(const server* s, uint16_t* entry)

@@ -192,6 +192,10 @@ void zone_remove_npc(zone* z, uint16_t id);
 // Logged-in players of the zone, at most max. Entries whose slot is empty are
 // freed on the way.
 int zone_get_players(zone* z, server* s, player** out, int max);
+// Whether the zone at zone coordinates (zx, zy, plane) may list a player:
+// false only when no player was ever stored in it, so that its list holds no
+// entry, used or stale. Reads nothing of the zone and makes none.
+bool zone_may_list_players(int zx, int zy, int plane);
 // One entry of a zone's player list: its slot when the slot holds a record,
 // else -1. A stale entry (empty slot) is freed, as zone_get_players frees it.
 int zone_player_slot(const server* s, uint16_t* entry);

@@ -387,8 +387,8 @@ void zone_players_forget()
 }
 
 // mob_nearby_players of the viewer, as slots and read from the views: the
-// same players in the same order, the zones made and their stale entries
-// freed alike.
+// same players in the same order and stale zone entries freed alike. A zone
+// around that never listed a player is passed over, and not made.
 int nearby_player_slots(const player* p, uint16_t* out, int max)
 {
     const server* s = p->mob.server;
@@ -401,6 +401,9 @@ int nearby_player_slots(const player* p, uint16_t* out, int max)
         }
     };
     for_zones_around(px, py, [&](int zx, int zy, int plane, bool own) {
+        if (!own && !zone_may_list_players(zx, zy, plane)) {
+            return true; // no one there: nothing gathered, nothing to free
+        }
         zone_players_run* run = g_player_views_taken ? &g_zone_players[plane][zx][zy] : nullptr;
         if (run != nullptr && run->round == g_zone_players_round) {
             for (uint32_t k = 0; k < run->count; k++) {
