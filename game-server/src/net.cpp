@@ -3,6 +3,7 @@
 // the game: the tick calls these for every player, the loop for the listeners.
 #include "net.h"
 
+#include <bitset>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
+#include <sys/epoll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -24,9 +26,76 @@
 #include "player.h"
 #include "server.h"
 
-int loop_add_player(player*)
+namespace {
+
+// Which connections have bytes to read: one readiness query a tick (never a
+// wait), so the tick receives only where something came. Off until
+// net_watch_start, and then every socket receives each tick as before.
+int g_watch = -1;
+std::bitset<MAX_PLAYERS> g_ready;        // by slot: readable at this tick's query
+std::bitset<MAX_PLAYERS> g_unwatched;    // by slot: not registered, receives every tick
+epoll_event g_events[MAX_PLAYERS];
+
+} // namespace
+
+int net_watch_start()
 {
+    if (g_watch == -1) {
+        g_watch = epoll_create1(EPOLL_CLOEXEC);
+        g_ready.reset();
+        g_unwatched.reset();
+    }
+    return g_watch == -1 ? -1 : 0;
+}
+
+void net_watch_stop()
+{
+    if (g_watch != -1) {
+        close(g_watch);
+        g_watch = -1;
+    }
+}
+
+// With the watch on, the new player's socket joins it; a socket that cannot
+// join is received from every tick. A closed socket leaves the watch by
+// itself.
+int loop_add_player(player* p)
+{
+    if (g_watch == -1 || p->sock == -1 || p->mob.id >= MAX_PLAYERS) {
+        return 0;
+    }
+    epoll_event ev {};
+    ev.events = EPOLLIN;
+    ev.data.u32 = p->mob.id;
+    g_unwatched[p->mob.id] = epoll_ctl(g_watch, EPOLL_CTL_ADD, p->sock, &ev) != 0;
+    g_ready[p->mob.id] = true;  // its first tick receives whatever came already
     return 0;
+}
+
+void net_watch_poll()
+{
+    if (g_watch == -1) {
+        return;
+    }
+    g_ready.reset();
+    int n;
+    do {
+        n = epoll_wait(g_watch, g_events, MAX_PLAYERS, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        g_ready.set();  // unknown: everyone receives, as without the watch
+        return;
+    }
+    for (int i = 0; i < n; i++) {
+        if (g_events[i].data.u32 < MAX_PLAYERS) {
+            g_ready[g_events[i].data.u32] = true;
+        }
+    }
+}
+
+bool net_input_waiting(const player* p)
+{
+    return g_watch == -1 || p->mob.id >= MAX_PLAYERS || g_ready[p->mob.id] || g_unwatched[p->mob.id];
 }
 
 int net_prepare_socket(int fd)

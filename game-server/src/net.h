@@ -15,9 +15,22 @@ int net_open_listeners(server* s, int* listeners, int max);
 // Non-blocking mode and TCP_NODELAY; 0, or -1 after a message on stderr.
 int net_prepare_socket(int fd);
 
-// The back end's registration of a new player (loop_ by its name): the select
-// back end needs none, so it does nothing and returns 0.
+// The back end's registration of a new player (loop_ by its name): with the
+// readiness watch on, its socket joins the watch; always 0.
 int loop_add_player(player* p);
+
+// --- the readiness watch ---
+// One query at the start of a tick says which sockets have bytes to read,
+// and the tick receives only on those (a receive elsewhere would find
+// nothing). Without the watch every player receives each tick.
+// Starts the watch; 0, or -1 when none could be had (everyone receives).
+int net_watch_start();
+// Ends it; safe without one and to call twice.
+void net_watch_stop();
+// Asks which watched sockets are readable now, without waiting.
+void net_watch_poll();
+// Whether this tick should receive on the player's socket.
+bool net_input_waiting(const player* p);
 
 // One non-blocking receive into the input buffer; always 0.
 int net_recv(player* p);

@@ -200,9 +200,13 @@ int server_main(int argc, char** argv)
     if (net_sender_start() != 0) {
         std::printf("warning: no sender thread, the tick sends itself\n");
     }
+    if (net_watch_start() != 0) {
+        std::printf("warning: no readiness watch, every connection is read each tick\n");
+    }
     std::printf("starting server on address %s port %d\n", s->bind_addr.c_str(), s->port);
     int result = loop_run(s);
     net_sender_stop();
+    net_watch_stop();
     login_pool_stop(&s->login_pool);
     if (result == LOOP_NO_SOCKETS) {
         return 1;

@@ -133,7 +133,9 @@ void logout_if_idle(server* s, player* p)
 // player for removal.
 void read_input(player* p)
 {
-    net_recv(p);
+    if (net_input_waiting(p)) {
+        net_recv(p);
+    }
     if (process_input(p, process_packet) == FRAME_BROKEN) {
         // a peer that breaks the framing is cut off at once; its character
         // leaves as any vanished client's does
@@ -452,6 +454,7 @@ void server_tick(server* s)
     // the sends of the last tick are done: the tick owns every socket and
     // output buffer again (counted in the tick's time)
     net_sender_wait();
+    net_watch_poll();
 
     // 2. ground items whose lifetime is over
     server_expire_ground_items(s);

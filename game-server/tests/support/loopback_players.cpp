@@ -91,3 +91,15 @@ void loopback_players::finish(int slot, player* p, std::vector<uint8_t>* out)
     close(client_[static_cast<size_t>(slot)]);
     client_[static_cast<size_t>(slot)] = -1;
 }
+
+bool loopback_players::write(int slot, const std::vector<uint8_t>& bytes)
+{
+    ssize_t sent = send(client_[static_cast<size_t>(slot)], bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    return sent == static_cast<ssize_t>(bytes.size());
+}
+
+void loopback_players::hang_up(int slot)
+{
+    close(client_[static_cast<size_t>(slot)]);
+    client_[static_cast<size_t>(slot)] = -1;
+}

@@ -25,6 +25,11 @@ public:
     // Appends what the slot's client can read now; with to_end, reads until
     // the server's end is closed.
     void read(int slot, std::vector<uint8_t>* out, bool to_end = false);
+    // Writes bytes from the slot's client to the server's end; false when
+    // not all of them went.
+    bool write(int slot, const std::vector<uint8_t>& bytes);
+    // Closes the slot's client end only, as a peer that leaves.
+    void hang_up(int slot);
     // Closes the server's end (net_close), then reads the client's to the
     // end, so every byte sent before the close is appended; the client's end
     // is closed too.
