@@ -87,6 +87,8 @@ private:
 
 // A transaction that rolls back unless it was committed: an operation that
 // fails after BEGIN leaves neither an open transaction nor half its writes.
+// Inside a transaction already open (a batch of saves) it is a savepoint:
+// a failure undoes this operation's writes and keeps the others'.
 class transaction_guard {
 public:
     explicit transaction_guard(sqlite3* conn) : conn_(conn) {}
@@ -94,14 +96,23 @@ public:
     transaction_guard& operator=(const transaction_guard&) = delete;
     ~transaction_guard()
     {
-        // A failed COMMIT may already have ended the transaction itself.
-        if (open_ && sqlite3_get_autocommit(conn_) == 0) {
+        // A failed COMMIT, or an error such as a full disk, may already
+        // have ended the transaction itself.
+        if (!open_ || sqlite3_get_autocommit(conn_) != 0) {
+            return;
+        }
+        if (!nested_) {
+            database_transaction(conn_, DATABASE_ROLLBACK);
+        } else if (database_transaction(conn_, DATABASE_ROLLBACK_TO) < 0 ||
+                   database_transaction(conn_, DATABASE_RELEASE) < 0) {
+            // what the savepoint wrote cannot be told apart: all of it goes
             database_transaction(conn_, DATABASE_ROLLBACK);
         }
     }
     int begin()
     {
-        if (database_transaction(conn_, DATABASE_BEGIN) < 0) {
+        nested_ = sqlite3_get_autocommit(conn_) == 0;
+        if (database_transaction(conn_, nested_ ? DATABASE_SAVEPOINT : DATABASE_BEGIN) < 0) {
             return -1;
         }
         open_ = true;
@@ -109,7 +120,7 @@ public:
     }
     int commit()
     {
-        if (database_transaction(conn_, DATABASE_COMMIT) < 0) {
+        if (database_transaction(conn_, nested_ ? DATABASE_RELEASE : DATABASE_COMMIT) < 0) {
             return -1;
         }
         open_ = false;
@@ -119,6 +130,7 @@ public:
 private:
     sqlite3* conn_;
     bool open_ = false;
+    bool nested_ = false;
 };
 
 // The login's password as terminated text, wiped from memory when done.
@@ -597,6 +609,11 @@ int database_reopen(database* db)
 
 void database_close(database* db)
 {
+    if (db->batch_open) {
+        db->batch_dead = 1;  // the batch's transaction goes with the connection
+        db->batch_open = 0;
+    }
+    db->batch_light = 0;
     for (auto& stmt : db->statements) {
         stmt.reset();
     }
@@ -605,7 +622,9 @@ void database_close(database* db)
 
 int database_transaction(sqlite3* conn, database_tx what)
 {
-    static constexpr const char* TEXTS[] = {"BEGIN TRANSACTION", "COMMIT", "ROLLBACK"};
+    static constexpr const char* TEXTS[] = {"BEGIN TRANSACTION",         "COMMIT",
+                                            "ROLLBACK",                  "SAVEPOINT dhc_operation",
+                                            "RELEASE dhc_operation",     "ROLLBACK TO dhc_operation"};
     if (sqlite3_exec(conn, TEXTS[what], nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "unable to perform transaction: %s\n", sqlite3_errmsg(conn));
         return -1;
@@ -847,12 +866,12 @@ int database_find_password(database* db, const player* p, char* out, size_t size
     return database_reset(conn, row) < 0 ? -1 : 1;
 }
 
-int database_save_player(database* db, player* p)
+namespace {
+
+// Every row of p's character in a transaction (or, inside a batch, a
+// savepoint) of its own.
+int save_rows(database* db, const player* p, const char* name)
 {
-    char name[NAME_TEXT_SIZE];
-    if (!operation_ready(db, p, name)) {
-        return -1;
-    }
     sqlite3* conn = db->db.get();
     transaction_guard tx(conn);
     int64_t id = 0;
@@ -912,4 +931,98 @@ int database_save_player(database* db, player* p)
         }
     }
     return tx.commit();
+}
+
+// A save that joins the batch's transaction, begun by the first of them.
+int save_in_batch(database* db, const player* p, const char* name)
+{
+    if (db->batch_dead) {
+        return -1;
+    }
+    sqlite3* conn = db->db.get();
+    if (!db->batch_open) {
+        if (database_transaction(conn, DATABASE_BEGIN) < 0) {
+            return -1;
+        }
+        db->batch_open = 1;
+    }
+    int rc = save_rows(db, p, name);
+    if (rc < 0 && sqlite3_get_autocommit(conn) != 0) {
+        // the error ended the whole transaction: the batch's earlier saves went with it
+        db->batch_dead = 1;
+        db->batch_open = 0;
+    }
+    return rc;
+}
+
+// synchronous=FULL is the library's default, which every other write keeps.
+void set_synchronous(database* db, bool normal)
+{
+    const char* text = normal ? "PRAGMA synchronous=NORMAL;" : "PRAGMA synchronous=FULL;";
+    if (sqlite3_exec(db->db.get(), text, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "unable to set the synchronous mode: %s\n", sqlite3_errmsg(db->db.get()));
+        return;
+    }
+    db->batch_light = normal ? 1 : 0;
+}
+
+} // namespace
+
+int database_save_player(database* db, player* p)
+{
+    char name[NAME_TEXT_SIZE];
+    int rc = -1;
+    if (operation_ready(db, p, name)) {
+        bool batched = db->batch != DATABASE_BATCH_NONE && !db->batch_single;
+        rc = batched ? save_in_batch(db, p, name) : save_rows(db, p, name);
+    }
+    if (db->batch != DATABASE_BATCH_NONE) {
+        (rc < 0 ? db->batch_failures : db->batch_saves)++;
+    }
+    return rc;
+}
+
+void database_batch_begin(database* db, database_batch_kind kind)
+{
+    db->batch = kind;
+    db->batch_open = 0;
+    db->batch_dead = 0;
+    db->batch_saves = 0;
+    db->batch_failures = 0;
+    // Periodic saves under the write-ahead journal are written to it without
+    // waiting for the disk: a killed server loses none of them, a power cut
+    // at most the last few, and the next full commit (a logout) syncs them.
+    if (kind == DATABASE_BATCH_PERIODIC && db->sqlite_wal && db->db) {
+        set_synchronous(db, true);
+    }
+}
+
+int database_batch_commit(database* db)
+{
+    if (db->batch == DATABASE_BATCH_NONE) {
+        return 0;
+    }
+    int rc = db->batch_dead ? -1 : 0;
+    sqlite3* conn = db->db.get();
+    if (db->batch_open) {
+        if (database_transaction(conn, DATABASE_COMMIT) < 0) {
+            rc = -1;
+            if (sqlite3_get_autocommit(conn) == 0) {
+                database_transaction(conn, DATABASE_ROLLBACK);
+            }
+        }
+    }
+    if (db->batch_light && conn != nullptr) {
+        set_synchronous(db, false);
+    }
+    if (rc < 0) {
+        db->batch_single = 1;
+        db->broken = 1;
+    } else if (db->batch_single && db->batch_saves > 0 && db->batch_failures == 0) {
+        db->batch_single = 0;
+    }
+    db->batch = DATABASE_BATCH_NONE;
+    db->batch_open = 0;
+    db->batch_dead = 0;
+    return rc;
 }

@@ -37,6 +37,17 @@ enum database_tx : int {
     DATABASE_BEGIN,                      // "BEGIN TRANSACTION"
     DATABASE_COMMIT,
     DATABASE_ROLLBACK,
+    DATABASE_SAVEPOINT,                  // an operation inside an open transaction
+    DATABASE_RELEASE,
+    DATABASE_ROLLBACK_TO,                // undoes the savepoint's writes, keeps the transaction
+};
+
+// What a batch of saves is for: a leaving player's last save waits for the
+// disk; the periodic ones (under the write-ahead journal) need not.
+enum database_batch_kind : uint8_t {
+    DATABASE_BATCH_NONE,                 // no batch open: each save commits on its own
+    DATABASE_BATCH_DURABLE,
+    DATABASE_BATCH_PERIODIC,
 };
 
 // Owners of the library's handles: statements are finalized before the
@@ -54,6 +65,15 @@ struct database {
     std::unique_ptr<sqlite3, database_connection_closer> db;
     std::unique_ptr<sqlite3_stmt, database_statement_finalizer> statements[DATABASE_STATEMENT_COUNT];
     uint8_t broken = 0;                  // a write failed: reopen before the next try
+
+    // the batch of saves being gathered (database_batch_begin to _commit)
+    database_batch_kind batch = DATABASE_BATCH_NONE;
+    uint8_t batch_open = 0;              // its transaction has begun
+    uint8_t batch_dead = 0;              // its transaction was lost: none of its saves will commit
+    uint8_t batch_single = 0;            // a batch failed: saves commit one by one until some go through
+    uint8_t batch_light = 0;             // synchronous=NORMAL is set for this batch
+    int batch_saves = 0;                 // saves of the batch that went through, and that failed
+    int batch_failures = 0;
 };
 
 // Opens sqlite_filename, sets the journal mode, runs "./schema.sql",
@@ -99,8 +119,22 @@ int database_create_accounts(database* db, player* const* players, const char* c
                              int* created);
 
 // Writes p's character in one transaction: all of it, or on failure (-1)
-// nothing, the previous rows staying as they were. 0 on success.
+// nothing, the previous rows staying as they were. 0 on success. Inside a
+// batch the character's rows join the batch's transaction (a savepoint of
+// their own, so a character that cannot be written leaves the others' rows
+// in), and 0 says only that they wait for database_batch_commit.
 int database_save_player(database* db, player* p);
+
+// Opens a batch: the saves until database_batch_commit share one
+// transaction and one commit, which a tick's many saves would otherwise
+// each wait for. After a batch that failed, the next batches save one by
+// one (each its own commit) until one of them has saves and none failed, so
+// a character that breaks the whole transaction cannot stop the others.
+void database_batch_begin(database* db, database_batch_kind kind);
+
+// Commits the batch: 0 when every save of it that returned 0 is written,
+// -1 when none of them is (the connection is then marked broken).
+int database_batch_commit(database* db);
 
 // Helpers of the operations above.
 int database_transaction(sqlite3* conn, database_tx what);

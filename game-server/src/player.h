@@ -30,6 +30,7 @@ constexpr int PLAYER_PASSWORD_SIZE = 32;
 constexpr int PLAYER_ADDRESS_SIZE = 64;
 constexpr int PLAYER_ATTACK_HISTORY = 3;     // entries of attacked_ids / attacked_by_ids
 constexpr uint64_t USERNAME_NONE = ~0ull;    // username until the login succeeds
+constexpr uint16_t PLAYER_SAVE_TICKS = 500;   // each loaded character saves this often by its own counter
 
 // Connection states, in order.
 constexpr uint8_t LOGIN_STATE_CONNECTED = 0;
@@ -228,7 +229,7 @@ struct player {
     uint32_t play_time = 0;              // seconds
     uint32_t ban_end_date = 0;
     int16_t hunted_by = -1;              // NPC hunting this player
-    uint16_t save_countdown = 0;         // ticks towards the periodic save
+    uint16_t save_countdown = 0;         // ticks towards its own save, every PLAYER_SAVE_TICKS
     int16_t attacked_ids[PLAYER_ATTACK_HISTORY] = {-1, -1, -1};    // players this one attacked
     int16_t attacked_by_ids[PLAYER_ATTACK_HISTORY] = {-1, -1, -1}; // players who attacked this one
     uint64_t attacked_ticks[PLAYER_ATTACK_HISTORY] = {};    // tick of each attacked_ids entry

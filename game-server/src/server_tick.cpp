@@ -1,5 +1,6 @@
 // One step of the world: the phases of a tick, in order.
 #include <cstdio>
+#include <vector>
 
 #include "action.h"
 #include "codec.h"
@@ -36,44 +37,61 @@ constexpr int WORLD_TIMER_POISON = 4;
 constexpr uint64_t INACTIVITY_TICKS = 40;
 constexpr uint16_t STILL_WARNING_TICKS = 500;
 constexpr uint16_t STILL_LOGOUT_TICKS = 600;
-constexpr uint16_t SAVE_COUNTDOWN_TICKS = 500;
 constexpr int SAVE_ROUND_PER_TICK = 8;       // players the periodic save writes in one tick
 
 // Takes a flagged player out: the script lets go and friends hear of it
-// (only when it was logged in), the character leaves the world, then its
-// last save is written and the record freed. The script goes first, so that
-// a conversation it holds for the player (an NPC kept busy, a menu waiting
-// for an answer) does not outlive the player and meet whoever takes the slot
-// next. A save that fails keeps the record (out of the world, its slot held)
-// and this runs again next tick, on a reopened connection, until the save
-// goes through, so nothing of the session is lost to a full or read-only disk.
-void remove_player(server* s, int slot)
+// (only when it was logged in), and the character leaves the world. The
+// script goes first, so that a conversation it holds for the player (an NPC
+// kept busy, a menu waiting for an answer) does not outlive the player and
+// meet whoever takes the slot next. Its last save follows with the others
+// of the tick (save_leaving_players).
+void take_out_player(player* p)
 {
-    player* p = s->players[slot];
-    char name[32];
-    decode_username(p->username, name);
-    if (p->login_state != LOGIN_STATE_LEAVING) {
-        if (player_is_logged_in(p)) {
-            if (s->lua != nullptr) {
-                script_engine_cancel(s->lua, slot);
-            }
-            server_send_friend_logout(p->username);
-        }
-        player_leave_world(p);
-    }
-    if (player_save(p) < 0) {
-        // the client was told it left: only the record waits
-        player_close_connection(p);
-        if (!p->save_failed) {
-            std::printf("warning: could not save %s; kept until a save succeeds\n", name);
-            p->save_failed = 1;
-        }
+    if (p->login_state == LOGIN_STATE_LEAVING) {
         return;
     }
-    std::printf("removed player %s\n", name);
-    player_free(p);
-    s->players[slot] = nullptr;
-    s->players_online--;
+    if (player_is_logged_in(p)) {
+        if (p->mob.server->lua != nullptr) {
+            script_engine_cancel(p->mob.server->lua, p->mob.id);
+        }
+        server_send_friend_logout(p->username);
+    }
+    player_leave_world(p);
+}
+
+// The last saves of the players taken out this tick, in one batch that
+// waits for the disk, then their records are freed. A save that fails (or a
+// batch whose commit fails) keeps the record (out of the world, its slot
+// held) and the player is taken up again next tick, on a reopened
+// connection, until its save goes through, so nothing of the session is lost
+// to a full or read-only disk.
+void save_leaving_players(server* s, const std::vector<int>& slots)
+{
+    std::vector<uint8_t> saved(slots.size());
+    database_batch_begin(&s->database, DATABASE_BATCH_DURABLE);
+    for (size_t k = 0; k < slots.size(); k++) {
+        saved[k] = player_save(s->players[slots[k]]) == 0 ? 1 : 0;
+    }
+    bool committed = database_batch_commit(&s->database) == 0;
+    for (size_t k = 0; k < slots.size(); k++) {
+        player* p = s->players[slots[k]];
+        char name[32];
+        decode_username(p->username, name);
+        // a connection that never loaded a character had nothing in the batch
+        if (!saved[k] || (!committed && p->login_date != 0)) {
+            // the client was told it left: only the record waits
+            player_close_connection(p);
+            if (!p->save_failed) {
+                std::printf("warning: could not save %s; kept until a save succeeds\n", name);
+                p->save_failed = 1;
+            }
+            continue;
+        }
+        std::printf("removed player %s\n", name);
+        player_free(p);
+        s->players[slots[k]] = nullptr;
+        s->players_online--;
+    }
 }
 
 // The script's turn and the timed jobs of a player in the world: prayer
@@ -306,18 +324,25 @@ void process_npcs(server* s)
     }
 }
 
-// Removal of those flagged earlier, then input, rules and timers.
+// Removal of those flagged earlier, then input, rules and timers; the
+// players taken out are saved and freed together once every slot had its
+// turn, before this tick's logins.
 void process_players(server* s)
 {
+    std::vector<int> leaving;
     for (int i = 0; i < s->player_high_water; i++) {
         if (s->players[i] == nullptr) {
             continue;
         }
         if (s->players[i]->removal) {
-            remove_player(s, i);
+            take_out_player(s->players[i]);
+            leaving.push_back(i);
             continue;
         }
         process_player(s, s->players[i]);
+    }
+    if (!leaving.empty()) {
+        save_leaving_players(s, leaving);
     }
 }
 
@@ -415,7 +440,7 @@ void server_reset_player(player* p)
     p->bubble_item = -1;
     if (p->login_date != 0) {
         p->save_countdown++;
-        if (p->save_countdown >= SAVE_COUNTDOWN_TICKS) {
+        if (p->save_countdown >= PLAYER_SAVE_TICKS) {
             player_save(p);
             p->save_countdown = 0;
         }
@@ -483,15 +508,19 @@ void server_tick(server* s)
     login_finish_checks(s);
 
     // 6c. the periodic save, a few players a tick: after the rules, so each
-    //     save keeps this tick's changes
+    //     save keeps this tick's changes. It and the players' own saves of
+    //     the reset phase share one batch, committed once after that phase.
+    database_batch_begin(&s->database, DATABASE_BATCH_PERIODIC);
     save_round_step(s);
 
     // 7. send phase: after every rule of the tick, so each client hears the
     //    tick's final state once
     send_players(s);
 
-    // 8. reset phase, for every connection
+    // 8. reset phase, for every connection; then the tick's periodic saves
+    //    are committed
     reset_players(s);
+    database_batch_commit(&s->database);
 
     // 9. NPC regeneration, respawn countdowns and per-tick state, and the
     //    shops' changed flags

@@ -222,6 +222,76 @@ TEST_F(DatabaseTest, AFailedSaveMarksTheConnectionAndAReopenServesTheNextOne)
     EXPECT_EQ(db.one("SELECT x FROM players WHERE username = 'Reopened'"), "77");
 }
 
+// A batch's saves wait for its one commit; a character whose rows cannot be
+// written is left out of it and the others' rows go in.
+TEST_F(DatabaseTest, ABatchCommitsOnceAndACharacterThatFailsLeavesTheOthersIn)
+{
+    const char* names[] = {"Batch A", "Batch B", "Batch C"};
+    std::vector<std::unique_ptr<player>> players;
+    for (const char* name : names) {
+        players.push_back(login(name));
+        players.back()->login_date = 1700000000;
+        players.back()->mob.x = 90;
+    }
+    peek db = open_peek();
+    db.exec("CREATE TRIGGER bad_b BEFORE UPDATE ON players WHEN lower(OLD.username) = 'batch b' "
+            "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END;");
+    auto x_of = [&db](const char* name) {
+        return db.one(std::string("SELECT x FROM players WHERE username = '") + name + "'");
+    };
+    const std::string before = x_of("Batch B");
+    ASSERT_NE(before, "90");
+
+    database_batch_begin(&db_, DATABASE_BATCH_DURABLE);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(database_save_player(&db_, players[0].get()), 0);
+    EXPECT_EQ(database_save_player(&db_, players[1].get()), -1);
+    EXPECT_EQ(database_save_player(&db_, players[2].get()), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(x_of("Batch A"), before) << "nothing is written before the commit";
+    EXPECT_EQ(database_batch_commit(&db_), 0);
+    EXPECT_EQ(x_of("Batch A"), "90");
+    EXPECT_EQ(x_of("Batch B"), before);
+    EXPECT_EQ(x_of("Batch C"), "90");
+}
+
+// A batch whose commit fails writes none of its saves; the saves after it
+// commit one by one until some went through, then they are batched again.
+TEST_F(DatabaseTest, AFailedBatchWritesNothingAndTheNextSavesGoOneByOne)
+{
+    auto p = login("Batch Fail");
+    p->login_date = 1700000000;
+    peek db = open_peek();
+    const std::string x = "SELECT x FROM players WHERE username = 'Batch Fail'";
+    const std::string first = db.one(x);
+
+    // a reader in the middle of its transaction: the commit cannot take the file
+    db.exec("BEGIN; SELECT count(*) FROM players;");
+    database_batch_begin(&db_, DATABASE_BATCH_DURABLE);
+    p->mob.x = 91;
+    EXPECT_EQ(database_save_player(&db_, p.get()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(database_batch_commit(&db_), -1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(db_.broken, 1);
+    db.exec("COMMIT;");
+    EXPECT_EQ(db.one(x), first);
+    ASSERT_EQ(database_reopen(&db_), 0);
+
+    struct step {
+        int x;
+        const char* before_commit;       // what another connection reads before the commit
+    } steps[] = {{92, "92"}, {93, "92"}};
+    for (const step& s : steps) {
+        database_batch_begin(&db_, DATABASE_BATCH_PERIODIC);
+        p->mob.x = static_cast<uint16_t>(s.x);
+        EXPECT_EQ(database_save_player(&db_, p.get()), 0);
+        EXPECT_EQ(db.one(x), s.before_commit) << s.x;
+        EXPECT_EQ(database_batch_commit(&db_), 0);
+        EXPECT_EQ(db.one(x), std::to_string(s.x));
+    }
+}
+
 TEST_F(DatabaseTest, FirstLoginCreatesTheAccountAndLoadsItsDefaults)
 {
     testing::internal::CaptureStdout();
