@@ -91,6 +91,9 @@ player* player_accept(server* s, int sock, const char* address)
     p->mob.id = static_cast<uint16_t>(slot);
     p->accept_random = value;
     p->last_packet_tick = s->tick;
+    // the counter starts where the slot puts it, so players who log in
+    // together save in different ticks
+    p->save_countdown = static_cast<uint16_t>(slot % PLAYER_SAVE_TICKS);
     s->players[slot] = p;
     s->players_online++;
     loop_add_player(p);

@@ -1,10 +1,17 @@
 // The tick's saves on a real SQLite file: the leaving players' last saves
-// share one commit and wait for it.
+// share one commit and wait for it, and the players' own saves are spread
+// over the ticks.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 #include "codec.h"
 #include "database.h"
@@ -126,6 +133,64 @@ TEST_F(SaveTest, LeavingPlayersWaitForTheirBatchAndOneThatFailsHoldsUpNoOther)
             }
         }
     }
+}
+
+// Connections accepted together save by their own counters in different
+// ticks, each once every PLAYER_SAVE_TICKS.
+TEST_F(SaveTest, PlayersWhoLogInTogetherSaveInDifferentTicks)
+{
+    const char* names[] = {"saver0", "saver1", "saver2", "saver3"};
+    sql("CREATE TABLE saves (name TEXT, n INTEGER);"
+        "CREATE TRIGGER count_saves AFTER UPDATE ON players BEGIN "
+        "INSERT INTO saves VALUES (NEW.username, (SELECT count(*) FROM saves)); END;");
+    std::vector<player*> accepted;
+    std::vector<int> peers;
+    uint32_t per_ip = g_server.max_per_ip;
+    g_server.max_per_ip = 10;
+    for (const char* name : names) {
+        add_account(name);
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        player* p = player_accept(&g_server, fds[0], "127.0.0.1");
+        ASSERT_NE(p, nullptr);
+        p->username = encode_username(name);
+        p->login_date = 1700000000;
+        accepted.push_back(p);
+        peers.push_back(fds[1]);
+    }
+
+    std::vector<std::vector<int>> ticks(accepted.size());  // ticks in which each one saved
+    int saves = 0;
+    for (int tick = 0; tick < 2 * PLAYER_SAVE_TICKS; tick++) {
+        for (player* p : accepted) {
+            server_reset_player(p);
+        }
+        int now = std::stoi(sql("SELECT count(*) FROM saves;"));
+        for (size_t i = 0; i < accepted.size() && now > saves; i++) {
+            std::string saved = sql("SELECT count(*) FROM saves WHERE name = '" + std::string(names[i]) +
+                                    "' AND n >= " + std::to_string(saves) + ";");
+            if (saved != "0") {
+                ticks[i].push_back(tick);
+            }
+        }
+        saves = now;
+    }
+    std::set<int> first_ticks;
+    for (size_t i = 0; i < accepted.size(); i++) {
+        ASSERT_EQ(ticks[i].size(), 2u) << names[i];
+        EXPECT_EQ(ticks[i][1] - ticks[i][0], PLAYER_SAVE_TICKS) << names[i];
+        first_ticks.insert(ticks[i][0]);
+    }
+    EXPECT_EQ(first_ticks.size(), accepted.size()) << "no two save in the same tick";
+
+    for (size_t i = 0; i < accepted.size(); i++) {
+        g_server.players[accepted[i]->mob.id] = nullptr;
+        player_close_connection(accepted[i]);
+        player_free(accepted[i]);
+        close(peers[i]);
+    }
+    g_server.players_online = 0;
+    g_server.max_per_ip = per_ip;
 }
 
 } // namespace
