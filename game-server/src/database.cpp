@@ -133,6 +133,43 @@ private:
     bool nested_ = false;
 };
 
+// synchronous=FULL is the library's default, which every other write keeps.
+void set_synchronous(database* db, bool normal)
+{
+    const char* text = normal ? "PRAGMA synchronous=NORMAL;" : "PRAGMA synchronous=FULL;";
+    if (sqlite3_exec(db->db.get(), text, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "unable to set the synchronous mode: %s\n", sqlite3_errmsg(db->db.get()));
+        return;
+    }
+    db->batch_light = normal ? 1 : 0;
+}
+
+// Under the write-ahead journal, the commits of an operation in its scope
+// are written to the journal without waiting for the disk (see
+// database_batch_begin); the full wait comes back when it ends.
+class light_commits {
+public:
+    explicit light_commits(database* db) : db_(db)
+    {
+        if (db_->sqlite_wal && db_->db && !db_->batch_light) {
+            set_synchronous(db_, true);
+            mine_ = db_->batch_light != 0;
+        }
+    }
+    light_commits(const light_commits&) = delete;
+    light_commits& operator=(const light_commits&) = delete;
+    ~light_commits()
+    {
+        if (mine_ && db_->db) {
+            set_synchronous(db_, false);
+        }
+    }
+
+private:
+    database* db_;
+    bool mine_ = false;
+};
+
 // The login's password as terminated text, wiped from memory when done.
 class password_copy {
 public:
@@ -804,6 +841,8 @@ int database_create_accounts(database* db, player* const* players, const char* c
     if (count <= 0 || !db->db) {
         return count <= 0 ? 0 : -1;
     }
+    // a new account holds no progress yet: it is kept as the periodic saves are
+    light_commits light(db);
     transaction_guard tx(db->db.get());
     if (tx.begin() < 0) {
         return -1;
@@ -953,17 +992,6 @@ int save_in_batch(database* db, const player* p, const char* name)
         db->batch_open = 0;
     }
     return rc;
-}
-
-// synchronous=FULL is the library's default, which every other write keeps.
-void set_synchronous(database* db, bool normal)
-{
-    const char* text = normal ? "PRAGMA synchronous=NORMAL;" : "PRAGMA synchronous=FULL;";
-    if (sqlite3_exec(db->db.get(), text, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "unable to set the synchronous mode: %s\n", sqlite3_errmsg(db->db.get()));
-        return;
-    }
-    db->batch_light = normal ? 1 : 0;
 }
 
 } // namespace

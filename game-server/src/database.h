@@ -71,7 +71,7 @@ struct database {
     uint8_t batch_open = 0;              // its transaction has begun
     uint8_t batch_dead = 0;              // its transaction was lost: none of its saves will commit
     uint8_t batch_single = 0;            // a batch failed: saves commit one by one until some go through
-    uint8_t batch_light = 0;             // synchronous=NORMAL is set for this batch
+    uint8_t batch_light = 0;             // synchronous=NORMAL is set now (a periodic batch, new accounts)
     int batch_saves = 0;                 // saves of the batch that went through, and that failed
     int batch_failures = 0;
 };
@@ -114,7 +114,8 @@ int database_load_checked_player(database* db, player* p, const char* new_hash);
 // The accounts of several first logins in one transaction: players[i]'s name
 // with the encoded hashes[i]. created[i]: 1 made, 0 an account of that name
 // exists (nothing changed for it), -1 failed; a failed transaction fails
-// every entry and writes nothing. Returns 0 or -1.
+// every entry and writes nothing. Returns 0 or -1. Under the write-ahead
+// journal the commit does not wait for the disk, as the periodic saves'.
 int database_create_accounts(database* db, player* const* players, const char* const* hashes, int count,
                              int* created);
 

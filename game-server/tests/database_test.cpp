@@ -170,6 +170,39 @@ TEST_F(DatabaseTest, InitRunsTheSchemaAgainAndSetsTheJournalMode)
     EXPECT_EQ(open_peek().one("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "5");
 }
 
+// Only the periodic saves under the write-ahead journal commit without
+// waiting for the disk; the leaving players' saves and everything after the
+// batch wait for it.
+TEST_F(DatabaseTest, OnlyPeriodicBatchesUnderTheJournalSkipTheDiskWait)
+{
+    struct row {
+        uint8_t wal;
+        database_batch_kind kind;
+        const char* during;              // PRAGMA synchronous inside the batch: 1 NORMAL, 2 FULL
+    } rows[] = {
+        {1, DATABASE_BATCH_PERIODIC, "1"},
+        {1, DATABASE_BATCH_DURABLE, "2"},
+        {0, DATABASE_BATCH_PERIODIC, "2"},
+    };
+    auto synchronous = [this] {
+        std::string out;
+        auto take = [](void* into, int, char** values, char**) {
+            *static_cast<std::string*>(into) = values[0];
+            return 0;
+        };
+        EXPECT_EQ(sqlite3_exec(db_.db.get(), "PRAGMA synchronous", take, &out, nullptr), SQLITE_OK);
+        return out;
+    };
+    for (const row& r : rows) {
+        db_.sqlite_wal = r.wal;
+        ASSERT_EQ(database_init(&db_), 0);
+        database_batch_begin(&db_, r.kind);
+        EXPECT_EQ(synchronous(), r.during) << "wal " << int(r.wal) << " kind " << int(r.kind);
+        EXPECT_EQ(database_batch_commit(&db_), 0);
+        EXPECT_EQ(synchronous(), "2") << "wal " << int(r.wal) << " kind " << int(r.kind);
+    }
+}
+
 TEST_F(DatabaseTest, InitFailuresAreReported)
 {
     struct failure {
