@@ -4,8 +4,9 @@
 // logged-in players, half spread over the map and half in crowds of a
 // hundred, who walk, chat, fight NPCs and open trades. Prints one table row:
 // the server's own tick times (DHC_TICK_LOG), bytes sent per player per
-// tick, messages dropped at full output buffers, resident memory per player
-// and the slowest tick of the periodic save.
+// tick, messages dropped at full output buffers, resident memory per player,
+// the slowest tick of the periodic save and the time each tick spent writing
+// to the database (saves, their commits and new accounts).
 //
 //   bench_load_generator --players N [--seconds S] [--dir DIR] [--crowd C] [--burst new|existing] [--header]
 //
@@ -419,6 +420,7 @@ struct tick_line {
     uint64_t us = 0;
     uint64_t dropped = 0;
     int saving = 0;
+    uint64_t save_us = 0;                // of it, writing to the database
 };
 
 std::vector<tick_line> read_ticks(const fs::path& path)
@@ -427,7 +429,7 @@ std::vector<tick_line> read_ticks(const fs::path& path)
     std::ifstream in(path);
     std::string word;
     tick_line t;
-    while (in >> word >> t.tick >> word >> t.us >> word >> t.dropped >> word >> t.saving) {
+    while (in >> word >> t.tick >> word >> t.us >> word >> t.dropped >> word >> t.saving >> word >> t.save_us) {
         ticks.push_back(t);
     }
     return ticks;
@@ -529,8 +531,9 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     } else if (header) {
         std::printf("| players | ticks | tick mean ms | tick p99 ms (outside the save) | tick max ms | bytes/player/tick | dropped |"
-                    " KiB resident/player (all/players) | save tick max ms | slow lines |\n"
-                    "|---|---|---|---|---|---|---|---|---|---|\n");
+                    " KiB resident/player (all/players) | save tick max ms | database writes ms a tick p99 (max) |"
+                    " slow lines |\n"
+                    "|---|---|---|---|---|---|---|---|---|---|---|\n");
         std::fflush(stdout);
     }
     rlimit lim{};
@@ -706,6 +709,7 @@ int main(int argc, char** argv)
     // 5. the row
     std::vector<uint64_t> us;
     std::vector<uint64_t> outside_save;  // ticks in which the save round did not run
+    std::vector<uint64_t> writes;        // each tick's time writing to the database
     uint64_t save_max = 0;
     uint64_t drops_before = 0;
     uint64_t drops_after = 0;
@@ -715,6 +719,7 @@ int main(int argc, char** argv)
             continue;
         }
         us.push_back(t.us);
+        writes.push_back(t.save_us);
         drops_after = t.dropped;
         if (t.saving) {
             save_max = std::max(save_max, t.us);
@@ -740,6 +745,8 @@ int main(int argc, char** argv)
             ? 0.0
             : static_cast<double>(outside_save[std::min(outside_save.size() - 1, outside_save.size() * 99 / 100)]) /
                   1000.0;
+    std::sort(writes.begin(), writes.end());
+    double writes_p99 = static_cast<double>(writes[std::min(writes.size() - 1, writes.size() * 99 / 100)]) / 1000.0;
     uint64_t bytes = 0;
     for (const bot& b : bots) {
         bytes += b.bytes;
@@ -748,14 +755,15 @@ int main(int argc, char** argv)
     for (size_t at = out.find("running slowly"); at != std::string::npos; at = out.find("running slowly", at + 1)) {
         slow++;
     }
-    std::printf("| %d | %zu | %.2f | %.2f (%.2f) | %.2f | %.0f | %llu | %.1f (%.1f) | %s | %d |\n", players, us.size(),
+    std::printf("| %d | %zu | %.2f | %.2f (%.2f) | %.2f | %.0f | %llu | %.1f (%.1f) | %s | %.2f (%.2f) | %d |\n",
+                players, us.size(),
                 mean / 1000.0, static_cast<double>(p99) / 1000.0, outside_p99, static_cast<double>(sorted.back()) / 1000.0,
                 static_cast<double>(bytes) / players / static_cast<double>(us.size()),
                 static_cast<unsigned long long>(drops_after - drops_before),
                 static_cast<double>(rss_all - rss_half) / static_cast<double>(bots.size() - half),
                 static_cast<double>(rss_full) / players,
                 save_max > 0 ? std::to_string(static_cast<double>(save_max) / 1000.0).substr(0, 6).c_str() : "none",
-                slow);
+                writes_p99, static_cast<double>(writes.back()) / 1000.0, slow);
     int trades = 0;
     int deaths = 0;
     size_t seen_players = 0;

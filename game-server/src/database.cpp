@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
@@ -168,6 +169,24 @@ public:
 private:
     database* db_;
     bool mine_ = false;
+};
+
+// Adds the time of its scope to the database's write_us (the tick log
+// reports it per tick).
+class write_timer {
+public:
+    explicit write_timer(database* db) : db_(db), start_(std::chrono::steady_clock::now()) {}
+    write_timer(const write_timer&) = delete;
+    write_timer& operator=(const write_timer&) = delete;
+    ~write_timer()
+    {
+        auto took = std::chrono::steady_clock::now() - start_;
+        db_->write_us += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+    }
+
+private:
+    database* db_;
+    std::chrono::steady_clock::time_point start_;
 };
 
 // The login's password as terminated text, wiped from memory when done.
@@ -841,6 +860,7 @@ int database_create_accounts(database* db, player* const* players, const char* c
     if (count <= 0 || !db->db) {
         return count <= 0 ? 0 : -1;
     }
+    write_timer timer(db);
     // a new account holds no progress yet: it is kept as the periodic saves are
     light_commits light(db);
     transaction_guard tx(db->db.get());
@@ -998,6 +1018,7 @@ int save_in_batch(database* db, const player* p, const char* name)
 
 int database_save_player(database* db, player* p)
 {
+    write_timer timer(db);
     char name[NAME_TEXT_SIZE];
     int rc = -1;
     if (operation_ready(db, p, name)) {
@@ -1030,6 +1051,7 @@ int database_batch_commit(database* db)
     if (db->batch == DATABASE_BATCH_NONE) {
         return 0;
     }
+    write_timer timer(db);
     int rc = db->batch_dead ? -1 : 0;
     sqlite3* conn = db->db.get();
     if (db->batch_open) {

@@ -74,6 +74,8 @@ struct database {
     uint8_t batch_light = 0;             // synchronous=NORMAL is set now (a periodic batch, new accounts)
     int batch_saves = 0;                 // saves of the batch that went through, and that failed
     int batch_failures = 0;
+
+    uint64_t write_us = 0;               // microseconds spent saving and committing, since start
 };
 
 // Opens sqlite_filename, sets the journal mode, runs "./schema.sql",

@@ -1,8 +1,9 @@
 // A line per tick for the load benchmark, off unless the environment names a
 // file (DHC_TICK_LOG=path, set by bench/run-load): the tick number, the
 // microseconds the tick's work took, the messages refused at full output
-// buffers since start and whether the periodic save round ran in the tick.
-//   "tick 1234 us 5120 dropped 0 saving 1"
+// buffers since start, whether the periodic save round ran in the tick and
+// the microseconds of it spent writing to the database.
+//   "tick 1234 us 5120 dropped 0 saving 1 save_us 310"
 #pragma once
 
 #include <cstdint>
