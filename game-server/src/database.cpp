@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <sqlite3.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "codec.h"
@@ -15,9 +19,18 @@
 #include "stat.h"
 #include "util.h"
 
+struct database_checkpointer {
+    sqlite3* conn = nullptr;             // its own connection to the file
+    std::mutex lock;                     // guards stop
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+};
+
 namespace {
 
 constexpr int NAME_TEXT_SIZE = 32;       // decoded base-37 name with room to spare
+constexpr auto CHECKPOINT_EVERY = std::chrono::milliseconds(1000);
 
 // Statements 1 and 7 name every skill column; the rest are fixed texts.
 std::string load_player_sql()
@@ -568,6 +581,55 @@ void database_statement_finalizer::operator()(sqlite3_stmt* stmt) const
     sqlite3_finalize(stmt);
 }
 
+void database_checkpointer_stop::operator()(database_checkpointer* c) const
+{
+    if (c->thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(c->lock);
+            c->stop = true;
+        }
+        c->wake.notify_one();
+        c->thread.join();
+    }
+    sqlite3_close_v2(c->conn);
+    delete c;
+}
+
+namespace {
+
+void run_checkpoints(database_checkpointer* c)
+{
+    std::unique_lock<std::mutex> hold(c->lock);
+    while (!c->wake.wait_for(hold, CHECKPOINT_EVERY, [c] { return c->stop; })) {
+        hold.unlock();
+        // passive: copies what no reader still needs and never holds up a writer
+        sqlite3_wal_checkpoint_v2(c->conn, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        hold.lock();
+    }
+}
+
+// The library checkpoints inside whichever commit makes the journal cross
+// its limit, and that commit waits for the disk twice; with a checkpointer
+// running, the server's own connection runs none. nullptr (the library's
+// checkpoints stay) when it cannot start.
+std::unique_ptr<database_checkpointer, database_checkpointer_stop> start_checkpointer(const database* db)
+{
+    std::unique_ptr<database_checkpointer, database_checkpointer_stop> c(new database_checkpointer());
+    if (sqlite3_open_v2(db->sqlite_filename.c_str(), &c->conn, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open the checkpoint connection: %s\n", sqlite3_errmsg(c->conn));
+        return nullptr;
+    }
+    try {
+        c->thread = std::thread(run_checkpoints, c.get());
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "cannot start the checkpoint thread: %s\n", e.what());
+        return nullptr;
+    }
+    return c;
+}
+
+} // namespace
+
 int database_init(database* db)
 {
     database_close(db);
@@ -652,6 +714,12 @@ int database_init(database* db)
         db->statements[i] = std::move(prepared[i]);
     }
     db->broken = 0;
+    if (db->sqlite_wal) {
+        db->checkpointer = start_checkpointer(db);
+        if (db->checkpointer) {
+            sqlite3_wal_autocheckpoint(db->db.get(), 0);
+        }
+    }
     return 0;
 }
 
@@ -665,6 +733,7 @@ int database_reopen(database* db)
 
 void database_close(database* db)
 {
+    db->checkpointer.reset();  // before the last connection closes, which checkpoints once more
     if (db->batch_open) {
         db->batch_dead = 1;  // the batch's transaction goes with the connection
         db->batch_open = 0;

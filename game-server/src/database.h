@@ -59,6 +59,12 @@ struct database_statement_finalizer {
     void operator()(sqlite3_stmt* stmt) const;
 };
 
+// The write-ahead journal's checkpoints, run off the tick's thread.
+struct database_checkpointer;
+struct database_checkpointer_stop {
+    void operator()(database_checkpointer* c) const;
+};
+
 struct database {
     std::string sqlite_filename;         // setting sqlite_filename
     uint8_t sqlite_wal = 0;              // setting sqlite_wal: write-ahead journal
@@ -76,6 +82,10 @@ struct database {
     int batch_failures = 0;
 
     uint64_t write_us = 0;               // microseconds spent saving and committing, since start
+
+    // under the write-ahead journal: a connection of its own on a small
+    // thread copies the journal into the file, so no commit of the tick has to
+    std::unique_ptr<database_checkpointer, database_checkpointer_stop> checkpointer;
 };
 
 // Opens sqlite_filename, sets the journal mode, runs "./schema.sql",
