@@ -212,21 +212,26 @@ int net_flush(player* p)
 
 namespace {
 
-// The sender thread and the batch it sends. The tick fills a list of its own
-// and swaps it in only while the sender is idle, so the two lists trade
-// places and neither grows after the start (each holds MAX_PLAYERS).
-class sender {
+// The I/O thread and the batch it works through: between ticks the sends the
+// last tick listed, early in a tick the receives of the players the watch
+// found readable. The tick fills a list of its own and swaps it in only while
+// the thread is idle, so the two lists trade places and neither grows after
+// the start (each holds MAX_PLAYERS).
+class io_thread {
 public:
-    sender()
+    // What a batch asks of each player in it.
+    enum class work : uint8_t { send, receive };
+
+    io_thread()
     {
         batch_.reserve(MAX_PLAYERS);
         thread_ = std::thread([this] { run(); });
     }
-    sender(const sender&) = delete;
-    sender& operator=(const sender&) = delete;
+    io_thread(const io_thread&) = delete;
+    io_thread& operator=(const io_thread&) = delete;
 
-    // The batch in flight goes out first: a stop loses no byte queued.
-    ~sender()
+    // The batch in flight is done first: a stop loses no byte queued.
+    ~io_thread()
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -237,12 +242,13 @@ public:
     }
 
     // Takes the players listed (list comes back empty) once the last batch is done.
-    void hand_off(std::vector<player*>& list)
+    void hand_off(std::vector<player*>& list, work kind)
     {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             done_.wait(lock, [this] { return !busy_; });
             batch_.swap(list);
+            kind_ = kind;
             busy_ = true;
         }
         work_.notify_one();
@@ -255,17 +261,23 @@ public:
     }
 
 private:
-    // The batch is the sender's alone while busy_ is set: the tick touches it
-    // (and the output of the players in it) only after seeing busy_ clear.
+    // The batch is the thread's alone while busy_ is set: the tick touches it
+    // (and the output, or the input, of the players in it) only after seeing
+    // busy_ clear.
     void run()
     {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             work_.wait(lock, [this] { return busy_ || quit_; });
             if (busy_) {
+                work kind = kind_;
                 lock.unlock();
                 for (player* p : batch_) {
-                    net_flush(p);
+                    if (kind == work::send) {
+                        net_flush(p);
+                    } else {
+                        net_recv(p);
+                    }
                 }
                 batch_.clear();
                 lock.lock();
@@ -278,27 +290,31 @@ private:
     }
 
     std::mutex mutex_;
-    std::condition_variable work_;       // a batch or the stop for the sender
-    std::condition_variable done_;       // the batch is sent, for the tick
-    std::vector<player*> batch_;         // players whose output the sender sends
-    bool busy_ = false;                  // a batch is handed off and not yet sent
+    std::condition_variable work_;       // a batch or the stop for the thread
+    std::condition_variable done_;       // the batch is done, for the tick
+    std::vector<player*> batch_;         // players whose output or input the thread handles
+    work kind_ = work::send;             // what the batch in flight asks
+    bool busy_ = false;                  // a batch is handed off and not yet done
     bool quit_ = false;                  // end once no batch is left
     std::thread thread_;                 // started last, once the rest exists
 };
 
-std::unique_ptr<sender> g_sender;
-std::vector<player*> g_listed;           // the tick's list for the next hand-off
+std::unique_ptr<io_thread> g_io;
+std::vector<player*> g_listed;           // the tick's list of sends for the next hand-off
+std::vector<player*> g_receiving;        // the tick's list of receives for its hand-off
+bool g_received_ahead = false;           // this tick's receives went to the thread
 
 } // namespace
 
 int net_sender_start()
 {
-    if (g_sender != nullptr) {
+    if (g_io != nullptr) {
         return 0;
     }
     try {
         g_listed.reserve(MAX_PLAYERS);
-        g_sender = std::make_unique<sender>();
+        g_receiving.reserve(MAX_PLAYERS);
+        g_io = std::make_unique<io_thread>();
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "failed to start the sender thread: %s\n", e.what());
         return -1;
@@ -308,18 +324,19 @@ int net_sender_start()
 
 void net_sender_stop()
 {
-    g_sender.reset();
+    g_io.reset();
     g_listed.clear();  // a tick hands off all it lists before it returns
+    g_received_ahead = false;
 }
 
 bool net_sender_running()
 {
-    return g_sender != nullptr;
+    return g_io != nullptr;
 }
 
 void net_queue_flush(player* p)
 {
-    if (g_sender != nullptr && p->sock != -1 && p->output_len != p->output_sent) {
+    if (g_io != nullptr && p->sock != -1 && p->output_len != p->output_sent) {
         g_listed.push_back(p);
     } else {
         net_flush(p);
@@ -328,15 +345,44 @@ void net_queue_flush(player* p)
 
 void net_sender_hand_off()
 {
-    if (g_sender != nullptr && !g_listed.empty()) {
-        g_sender->hand_off(g_listed);
+    if (g_io != nullptr && !g_listed.empty()) {
+        g_io->hand_off(g_listed, io_thread::work::send);
     }
 }
 
 void net_sender_wait()
 {
-    if (g_sender != nullptr) {
-        g_sender->wait();
+    if (g_io != nullptr) {
+        g_io->wait();
+    }
+}
+
+void net_queue_receive(player* p)
+{
+    if (g_io != nullptr && p->sock != -1 && net_input_waiting(p)) {
+        g_receiving.push_back(p);
+    }
+}
+
+void net_receive_hand_off()
+{
+    g_received_ahead = g_io != nullptr;
+    if (g_received_ahead && !g_receiving.empty()) {
+        g_io->hand_off(g_receiving, io_thread::work::receive);
+    }
+}
+
+void net_receive_wait()
+{
+    if (g_received_ahead && g_io != nullptr) {
+        g_io->wait();
+    }
+}
+
+void net_receive(player* p)
+{
+    if (!g_received_ahead && net_input_waiting(p)) {
+        net_recv(p);
     }
 }
 

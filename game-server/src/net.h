@@ -35,6 +35,10 @@ bool net_input_waiting(const player* p);
 // One non-blocking receive into the input buffer; always 0.
 int net_recv(player* p);
 
+// A player's turn to receive: net_recv when input waits, unless this tick's
+// receives went to the I/O thread at its start (then they are done already).
+void net_receive(player* p);
+
 // Whether the peer has closed its side: nothing more will come (bytes not
 // yet read are left where they are). False while the connection is open.
 bool net_peer_closed(const player* p);
@@ -45,7 +49,7 @@ void net_close(player* p);
 // gone, both counters return to 0; a partial send leaves the rest queued.
 int net_flush(player* p);
 
-// --- the sender thread ---
+// --- the sender thread (the I/O thread) ---
 // The send() calls of a tick can run on one thread beside the world: the
 // send phase lists each player with bytes to go, the tick hands the list to
 // the sender as it ends, and the next tick waits for that batch before it
@@ -56,7 +60,7 @@ int net_flush(player* p);
 
 // Starts the sender; 0, or -1 when no thread could be had (sends stay inline).
 int net_sender_start();
-// Waits for the batch in flight, sends nothing more and joins the thread;
+// Waits for the batch in flight, does nothing more and joins the thread;
 // safe without a sender and to call twice.
 void net_sender_stop();
 // Whether the sender thread runs.
@@ -69,6 +73,24 @@ void net_queue_flush(player* p);
 void net_sender_hand_off();
 // Returns once the batch handed off has been sent; at once without a sender.
 void net_sender_wait();
+
+// The same thread makes a tick's receives while the world runs the phases
+// that touch no socket and no input buffer: the tick hands it the players
+// whose turn would receive as it starts (after the readiness query) and
+// waits for them before the first player's turn, which then only parses.
+// From the hand-off to the wait the thread owns the input buffer (input,
+// input_len) and reads the socket of each player handed off: nothing may
+// parse, close or free one meanwhile. Each player receives once a tick, into
+// the same room, either way; without the thread, each receives in its turn.
+
+// Lists the player for this tick's hand-off of receives when the thread runs
+// and its socket has input waiting; nothing otherwise.
+void net_queue_receive(player* p);
+// Hands the players listed to the thread, and from here to the next hand-off
+// their turns only parse; without the thread each turn receives itself.
+void net_receive_hand_off();
+// Returns once the receives handed off are done; at once without the thread.
+void net_receive_wait();
 
 // Writes bytes straight to a socket, outside the framed output (the bytes
 // sent at accept and the login reply). Returns the count sent or -1.

@@ -151,9 +151,7 @@ void logout_if_idle(server* s, player* p)
 // player for removal.
 void read_input(player* p)
 {
-    if (net_input_waiting(p)) {
-        net_recv(p);
-    }
+    net_receive(p);
     if (process_input(p, process_packet) == FRAME_BROKEN) {
         // a peer that breaks the framing is cut off at once; its character
         // leaves as any vanished client's does
@@ -324,6 +322,19 @@ void process_npcs(server* s)
     }
 }
 
+// This tick's receives, for the I/O thread: every player whose turn will
+// receive (one flagged for removal is taken out in its turn, unread).
+void hand_off_receives(server* s)
+{
+    for (int i = 0; i < s->player_high_water; i++) {
+        player* p = s->players[i];
+        if (p != nullptr && !p->removal) {
+            net_queue_receive(p);
+        }
+    }
+    net_receive_hand_off();
+}
+
 // Removal of those flagged earlier, then input, rules and timers; the
 // players taken out are saved and freed together once every slot had its
 // turn, before this tick's logins.
@@ -480,6 +491,9 @@ void server_tick(server* s)
     // output buffer again (counted in the tick's time)
     net_sender_wait();
     net_watch_poll();
+    // the receives of this tick go to the I/O thread (when one runs), beside
+    // the phases up to the players', which touch no socket and no input
+    hand_off_receives(s);
 
     // 2. ground items whose lifetime is over
     server_expire_ground_items(s);
@@ -498,6 +512,9 @@ void server_tick(server* s)
     // 5b. a database connection that a failed write left broken is opened
     //     anew before this tick's players load, save or leave
     database_reopen(&s->database);
+
+    // 5c. the receives handed off are done: the input is the players' again
+    net_receive_wait();
 
     // 6. players: removal of those flagged earlier, then input, rules and timers
     process_players(s);

@@ -1,17 +1,20 @@
 // The sender thread on real TCP connections over 127.0.0.1: a connection
 // closed right after its last message still gets that message, a stop sends
-// the batch in flight before it returns, and a client that stops reading
-// loses nothing that was queued. That every byte arrives as the tick queued
-// it, in order, is the wire digest's run over TCP.
+// the batch in flight before it returns, a client that stops reading loses
+// nothing that was queued, and the receives it makes beside the world meet
+// the same input as those of the players' own turns. That every byte arrives
+// as the tick queued it, in order, is the wire digest's run over TCP.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loopback_players.h"
@@ -80,7 +83,8 @@ protected:
         world_fixture::TearDown();
     }
 
-    // Players in slots 0.. on connections of their own, in the world.
+    // Players in slots 0.. on connections of their own, in the world; with
+    // the watch on, each socket joins it.
     void connect(int count)
     {
         ASSERT_TRUE(tcp_.open(count));
@@ -88,6 +92,7 @@ protected:
             player* p = add_player(i, 100 + i % 10, 100 + i / 10);
             p->last_packet_tick = g_server.tick;
             ASSERT_TRUE(tcp_.connect(i, p));
+            loop_add_player(p);
         }
     }
 
@@ -185,6 +190,63 @@ TEST_F(NetSender, AClientThatStopsReadingGetsTheRestInOrderOnceItReads)
     EXPECT_EQ(p->output_len, 0);
     tcp_.finish(0, p, &got);
     EXPECT_EQ(lines_of(got), taken);
+}
+
+// The receives of a tick go to the thread as the tick starts, and after a
+// stop each player receives in its own turn again; either way, with the
+// readiness watch on as in the server, a peer's frame is handled in the tick
+// it came before, a frame that breaks the framing cuts its peer off in that
+// tick, and a peer that sent its last frame and left has the frame handled
+// and its end seen in that tick. The players of the other pass stay quiet.
+TEST_F(NetSender, ReceivesBesideTheWorldOrInTheTurnsMeetTheSameInput)
+{
+    struct watch_on {
+        ~watch_on() { net_watch_stop(); }
+    } watch;
+    ASSERT_EQ(net_watch_start(), 0);
+    constexpr int PASS = 3;                  // players of one pass
+    ASSERT_NO_FATAL_FAILURE(connect(2 * PASS));
+    const std::vector<uint8_t> keepalive = {1, OP_CLI_KEEPALIVE};
+    const std::vector<uint8_t> broken = {0, 0};
+    server_tick(&g_server);                  // the first tick of a new socket receives anyway
+    for (bool thread : {true, false}) {
+        SCOPED_TRACE(thread ? "on the thread" : "in the turns");
+        if (!thread) {
+            net_sender_stop();
+        }
+        int b = thread ? 0 : PASS;
+        player* talker = g_server.players[b];
+        player* breaker = g_server.players[b + 1];
+        player* leaver = g_server.players[b + 2];
+        players_.release(b + 1);             // freed by the tick after its cut
+        for (int i = 0; i < 2 * PASS; i++) {
+            if (g_server.players[i] != nullptr) {
+                g_server.players[i]->last_packet_tick = g_server.tick;
+            }
+        }
+        ASSERT_TRUE(tcp_.write(b, keepalive));
+        ASSERT_TRUE(tcp_.write(b + 1, broken));
+        ASSERT_TRUE(tcp_.write(b + 2, keepalive));
+        tcp_.hang_up(b + 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // on the loopback before the tick
+        uint64_t before = g_server.tick;
+        server_tick(&g_server);
+        EXPECT_EQ(net_sender_running(), thread);
+        EXPECT_EQ(talker->last_packet_tick, g_server.tick) << "handled in the tick it came before";
+        EXPECT_EQ(talker->input_len, 0);
+        EXPECT_EQ(breaker->sock, -1) << "cut off in its tick";
+        EXPECT_EQ(breaker->removal, 1);
+        EXPECT_EQ(leaver->last_packet_tick, g_server.tick) << "its last frame is handled";
+        EXPECT_TRUE(net_peer_closed(leaver)) << "and its end seen";
+        EXPECT_EQ(leaver->removal, 0);
+        for (int i = thread ? PASS : 0; i < (thread ? 2 * PASS : PASS); i++) {
+            if (g_server.players[i] != nullptr) {
+                EXPECT_EQ(g_server.players[i]->last_packet_tick, before) << "slot " << i;
+            }
+        }
+        server_tick(&g_server);
+        EXPECT_EQ(g_server.players[b + 1], nullptr) << "the cut player leaves at its next turn";
+    }
 }
 
 } // namespace
