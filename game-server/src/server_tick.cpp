@@ -24,6 +24,7 @@
 #include "stat.h"
 #include "tick_log.h"
 #include "util.h"
+#include "view.h"
 
 namespace {
 
@@ -357,16 +358,19 @@ void process_players(server* s)
     }
 }
 
-// Viewers read the players they track from the send phase's table.
+// Viewers read the players they track from the send phase's table, and the
+// world items near them from the list sorted by zone.
 void send_players(server* s)
 {
     player_views_take(s);
+    world_items_index_take(s);
     for (int i = 0; i < s->player_high_water; i++) {
         player* p = s->players[i];
         if (p != nullptr && player_is_logged_in(p)) {
             send_player(p);
         }
     }
+    world_items_index_drop();
     player_views_drop();
 }
 

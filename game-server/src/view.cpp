@@ -1,9 +1,13 @@
 #include "view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <strings.h>
+#include <vector>
 
 #include "mob.h"
 #include "npc.h"
@@ -69,6 +73,46 @@ const item_config* item_def(const server* s, int id)
     return &s->item_configs[static_cast<size_t>(id)];
 }
 
+// The world list's positions by zone, in list order within each zone:
+// zone k's items are g_item_order[g_item_zone_start[k]] up to the next
+// zone's start. Items on a tile outside the grid lie in no zone.
+constexpr int ITEM_INDEX_ZONES = PLANE_COUNT * ZONE_GRID_WIDTH * ZONE_GRID_HEIGHT;
+constexpr size_t VIEW_NEAR_ITEMS_MAX = 1024;  // positions a look takes from the index
+const server* g_items_indexed = nullptr;     // the server whose list it is, while taken
+size_t g_items_indexed_count = 0;
+uint32_t g_item_zone_start[ITEM_INDEX_ZONES + 1];
+std::vector<uint32_t> g_item_order;
+std::vector<int32_t> g_item_zone_of;         // per list position, -1 outside the grid
+
+int item_zone_index(const zone_pos& c)
+{
+    return (c.plane * ZONE_GRID_WIDTH + c.x) * ZONE_GRID_HEIGHT + c.y;
+}
+
+// The index of p's server's list, when taken and still of the same length.
+bool items_indexed(const player* p)
+{
+    return g_items_indexed != nullptr && g_items_indexed == p->mob.server &&
+           g_items_indexed_count == p->mob.server->ground_items.size();
+}
+
+// Calls visit with each list position in zone c, in list order.
+template <typename Visit>
+bool for_zone_items(const zone_pos& c, Visit visit)
+{
+    if (c.x < 0 || c.x >= ZONE_GRID_WIDTH || c.y < 0 || c.y >= ZONE_GRID_HEIGHT || c.plane < 0 ||
+        c.plane >= PLANE_COUNT) {
+        return true;
+    }
+    int k = item_zone_index(c);
+    for (uint32_t i = g_item_zone_start[k]; i < g_item_zone_start[k + 1]; i++) {
+        if (!visit(g_item_order[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <typename Match>
 ground_item* find_item(const player* p, int x, int y, Match match)
 {
@@ -79,7 +123,22 @@ ground_item* find_item(const player* p, int x, int y, Match match)
             }
         }
     }
-    for (ground_item& it : p->mob.server->ground_items) {
+    std::vector<ground_item>& list = p->mob.server->ground_items;
+    zone_pos c;
+    if (items_indexed(p) && tile_zone(x, y, &c)) {
+        // every item on (x, y) lies in its tile's zone
+        ground_item* found = nullptr;
+        for_zone_items(c, [&](uint32_t i) {
+            ground_item& it = list[i];
+            if (it.x == x && it.y == y && match(it) && player_can_see_item(p, &it)) {
+                found = &it;
+                return false;
+            }
+            return true;
+        });
+        return found;
+    }
+    for (ground_item& it : list) {
         if (it.x == x && it.y == y && match(it) && player_can_see_item(p, &it)) {
             return &it;
         }
@@ -232,7 +291,34 @@ int player_nearby_items_until(const player* p, ground_item* out, int max, uint64
         }
         return n < max;
     });
-    for (const ground_item& it : p->mob.server->ground_items) {
+    const std::vector<ground_item>& list = p->mob.server->ground_items;
+    zone_pos c;
+    if (items_indexed(p) && n < max && tile_zone(p->mob.x, p->mob.y, &c)) {
+        // the zones within reach, their positions in list order
+        uint32_t near[VIEW_NEAR_ITEMS_MAX];
+        size_t found = 0;
+        bool all = true;
+        for (int dx = -VIEW_ITEM_ZONES; dx <= VIEW_ITEM_ZONES && all; dx++) {
+            for (int dy = -VIEW_ITEM_ZONES; dy <= VIEW_ITEM_ZONES && all; dy++) {
+                all = for_zone_items(zone_pos{c.x + dx, c.y + dy, c.plane}, [&](uint32_t i) {
+                    if (found == VIEW_NEAR_ITEMS_MAX) {
+                        return false;
+                    }
+                    near[found++] = i;
+                    return true;
+                });
+            }
+        }
+        if (all) {
+            std::sort(near, near + found);
+            for (size_t k = 0; k < found && n < max; k++) {
+                look(list[near[k]]);
+            }
+            return n;
+        }
+        // more than the buffer holds: the whole list, as without the index
+    }
+    for (const ground_item& it : list) {
         if (n >= max) {
             break;
         }
@@ -241,6 +327,49 @@ int player_nearby_items_until(const player* p, ground_item* out, int max, uint64
         }
     }
     return n;
+}
+
+void world_items_index_take(const server* s)
+{
+    const std::vector<ground_item>& list = s->ground_items;
+    g_items_indexed = nullptr;
+    try {
+        g_item_order.resize(list.size());
+        g_item_zone_of.resize(list.size());
+    } catch (const std::bad_alloc&) {
+        return; // the looks scan the list
+    }
+    std::fill(std::begin(g_item_zone_start), std::end(g_item_zone_start), 0u);
+    for (size_t i = 0; i < list.size(); i++) {
+        zone_pos c;
+        int k = tile_zone(list[i].x, list[i].y, &c) ? item_zone_index(c) : -1;
+        g_item_zone_of[i] = k;
+        if (k >= 0) {
+            g_item_zone_start[k + 1]++;
+        }
+    }
+    for (int k = 0; k < ITEM_INDEX_ZONES; k++) {
+        g_item_zone_start[k + 1] += g_item_zone_start[k];
+    }
+    // each zone's run filled in list order; the starts are moved along and
+    // put back after
+    for (size_t i = 0; i < list.size(); i++) {
+        int k = g_item_zone_of[i];
+        if (k >= 0) {
+            g_item_order[g_item_zone_start[k]++] = static_cast<uint32_t>(i);
+        }
+    }
+    for (int k = ITEM_INDEX_ZONES; k > 0; k--) {
+        g_item_zone_start[k] = g_item_zone_start[k - 1];
+    }
+    g_item_zone_start[0] = 0;
+    g_items_indexed = s;
+    g_items_indexed_count = list.size();
+}
+
+void world_items_index_drop()
+{
+    g_items_indexed = nullptr;
 }
 
 uint64_t item_visibility_turns(const player* p, const ground_item* item)

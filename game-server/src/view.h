@@ -135,3 +135,10 @@ int known_items_add(player* p, const ground_item& entry);
 // number or by uid; none when there is no such item.
 ground_item* zone_find_item(const player* p, int x, int y, int item_id);
 ground_item* zone_find_item_by_uid(const player* p, uint64_t uid, int x, int y);
+
+// The world list sorted by zone for the send phase, in which it does not
+// change: the two looks above then read the zones concerned in place of the
+// whole list, with the same items in the same order. Outside a take they
+// scan the list.
+void world_items_index_take(const server* s);
+void world_items_index_drop();

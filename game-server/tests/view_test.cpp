@@ -287,4 +287,89 @@ TEST_F(ViewTest, FindGroundItems)
     EXPECT_EQ(out[0].uid, 1u) << "map items before the world list";
 }
 
+// The send phase's zone index of the world list gives every look the same
+// items in the same order as the scan of the whole list: near and far zones,
+// another plane, a tile off the grid, several items on one tile, items of
+// others and fresh drops, each cut short by the caller's room; more items in
+// reach than the index's look takes; and a list that grew after the take.
+TEST_F(ViewTest, WorldItemIndexLooksLikeTheScan)
+{
+    player* viewers[] = {add_player(0, 100, 100), add_player(1, 131, 69), add_player(2, 3, 3),
+                         add_player(3, 100, 944 + 100)};
+    ground_item map_item;
+    map_item.item = 9;
+    map_item.x = 101;
+    map_item.y = 100;
+    map_item.uid = 1;
+    ASSERT_EQ(zone_add_item(map_item), 0);
+    uint64_t uid = 10;
+    auto drop = [&](int x, int y, int owner, uint64_t created) {
+        ground_item gi;
+        gi.uid = uid++;
+        gi.item = static_cast<uint16_t>(gi.uid % 50);
+        gi.x = static_cast<uint16_t>(x);
+        gi.y = static_cast<uint16_t>(y);
+        gi.owner = owner < 0 ? GROUND_ITEM_NO_OWNER : viewers[owner]->username;
+        gi.created = created;
+        gi.lifetime = 1000;
+        g_server.ground_items.push_back(gi);
+    };
+    g_server.tick = 300;
+    int k = 0;
+    for (int dx = -40; dx <= 40; dx += 5) {
+        for (int dy = -40; dy <= 40; dy += 7) {
+            drop(100 + dx, 100 + dy, k % 5 - 1, k % 3 == 0 ? 250 : 10);
+            k++;
+        }
+    }
+    drop(100, 100, -1, 10);
+    drop(100, 100, 0, 290);
+    drop(100, 100, 1, 290);
+    drop(100, 944 + 100, -1, 10);
+    drop(WORLD_WIDTH + 3, 100, -1, 10);
+    drop(0, 0, -1, 10);
+
+    auto looks = [&](const player* p, int max) {
+        std::vector<uint64_t> seen;
+        ground_item out[2048];
+        uint64_t until = UINT64_MAX;
+        int n = player_nearby_items_until(p, out, max, &until);
+        for (int i = 0; i < n; i++) {
+            seen.push_back(out[i].uid);
+        }
+        seen.push_back(until);
+        for (const ground_item& gi : g_server.ground_items) {
+            const ground_item* found = zone_find_item_by_uid(p, gi.uid, gi.x, gi.y);
+            seen.push_back(found == nullptr ? 0 : found->uid);
+        }
+        return seen;
+    };
+    auto compare = [&](const char* what) {
+        for (const player* p : viewers) {
+            for (int max : {1, 3, 40, 2048}) {
+                std::vector<uint64_t> scanned = looks(p, max);
+                world_items_index_take(&g_server);
+                std::vector<uint64_t> indexed = looks(p, max);
+                world_items_index_drop();
+                EXPECT_EQ(indexed, scanned) << what << ": viewer at " << p->mob.x << "," << p->mob.y
+                                            << ", room " << max;
+            }
+        }
+    };
+    compare("spread");
+
+    for (int i = 0; i < 1100; i++) {
+        drop(90 + i % 20, 95 + i / 100, i % 2 - 1, 10);
+    }
+    compare("more in reach than a look takes");
+
+    world_items_index_take(&g_server);
+    drop(100, 101, -1, 10);
+    ground_item out[2048];
+    int n = player_nearby_items(viewers[0], out, 2048);
+    world_items_index_drop();
+    EXPECT_EQ(n, player_nearby_items(viewers[0], out, 2048)) << "a list changed after the take is scanned";
+    EXPECT_EQ(out[n - 1].uid, uid - 1);
+}
+
 } // namespace
