@@ -210,9 +210,10 @@ inline void put_bits(bit_writer* w, int n, uint32_t value)
 }
 
 // A run of short fields put without a check each, for a caller that has
-// asked bits_fit for the whole run first. Bytes are stored as they fill; end
-// stores the part byte, cleared past the last bit, and moves the writer on.
-// The bytes come out as put_bits would write them.
+// asked bits_fit for the whole run first. Bytes are stored four at a time
+// as they fill, so a put of a few bits is mostly a shift; end stores the
+// rest and the part byte, cleared past the last bit, and moves the writer
+// on. The bytes come out as put_bits would write them.
 class bit_run {
 public:
     explicit bit_run(bit_writer* w) : w_(w), byte_(w->bit / 8), have_(w->bit % 8)
@@ -229,14 +230,24 @@ public:
     {
         acc_ = acc_ << n | (value & ((1u << n) - 1));
         have_ += n;
-        while (have_ >= 8) {
-            have_ -= 8;
-            w_->buf[byte_++] = static_cast<uint8_t>(acc_ >> have_);
+        if (have_ >= 32) {
+            have_ -= 32;
+            uint32_t word = static_cast<uint32_t>(acc_ >> have_);
+            uint8_t* out = w_->buf + byte_;
+            out[0] = static_cast<uint8_t>(word >> 24);
+            out[1] = static_cast<uint8_t>(word >> 16);
+            out[2] = static_cast<uint8_t>(word >> 8);
+            out[3] = static_cast<uint8_t>(word);
+            byte_ += 4;
         }
     }
 
     void end()
     {
+        while (have_ >= 8) {
+            have_ -= 8;
+            w_->buf[byte_++] = static_cast<uint8_t>(acc_ >> have_);
+        }
         int32_t used = byte_;
         if (have_ != 0) {
             w_->buf[byte_] = static_cast<uint8_t>(acc_ << (8 - have_));
@@ -251,7 +262,7 @@ public:
 private:
     bit_writer* w_;
     int32_t byte_;                       // the byte the next bits go to
-    int have_;                           // bits held in acc_ for that byte
+    int have_;                           // bits held in acc_ from that byte on (below 32)
     uint64_t acc_;                       // its low have_ bits are the held ones
 };
 
