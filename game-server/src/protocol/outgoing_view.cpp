@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -345,30 +346,106 @@ player_view player_view_of(const server* s, uint16_t slot)
     return g_player_views_taken ? g_player_views[slot] : view_of(s, slot);
 }
 
-// Both tiles' zones lie on the same plane within VIEW_KNOWN_ZONES on each
-// axis: within_zones of the two tiles.
-bool zones_near(const player_view& a, const player_view& b)
+// What the walk of a known list reads of one player, in eight bytes: where
+// it may stay known (its zone, with the planes' zone rows KNOWN_PLANE_ROWS
+// apart, or KNOWN_AWAY when it cannot stay: not present, hidden, teleported
+// or outside the world), its known entry's bits and whether it has an update
+// record due. player_views_take fills one per slot beside the views, so the
+// walks around a crowd read one small table.
+constexpr int16_t KNOWN_AWAY = 0x2000;   // no zone is this far from any other
+constexpr int16_t KNOWN_PLANE_ROWS = 256; // more than a plane's zone rows and VIEW_KNOWN_ZONES
+
+struct known_view {
+    int16_t zone_x = KNOWN_AWAY;
+    int16_t zone_row = 0;                // plane * KNOWN_PLANE_ROWS + zone y
+    uint8_t step_bits = 0xF;
+    uint8_t step_len = 4;
+    uint8_t update_due = 0;              // present, with a record due this tick
+};
+
+known_view known_view_of(const player_view& v)
 {
-    return a.inside && b.inside && a.plane == b.plane && std::abs(a.zone_x - b.zone_x) <= VIEW_KNOWN_ZONES &&
-           std::abs(a.zone_y - b.zone_y) <= VIEW_KNOWN_ZONES;
+    known_view k;
+    if (v.stays && v.inside) {
+        k.zone_x = v.zone_x;
+        k.zone_row = static_cast<int16_t>(v.plane * KNOWN_PLANE_ROWS + v.zone_y);
+        k.step_bits = v.step.bits;
+        k.step_len = v.step.len;
+    }
+    k.update_due = v.present && v.has_update;
+    return k;
 }
 
+known_view g_known_views[MAX_PLAYERS];
+
+// The viewer's side of the test below: its own zone, or one that no known
+// zone lies near when its tile is outside the world.
+struct known_centre {
+    int zone_x = -KNOWN_AWAY;
+    int zone_row = 0;
+};
+
+known_centre known_centre_of(const player_view& own)
+{
+    known_centre c;
+    if (own.inside) {
+        c.zone_x = own.zone_x;
+        c.zone_row = own.plane * KNOWN_PLANE_ROWS + own.zone_y;
+    }
+    return c;
+}
+
+// A known player stays known: present, neither hidden nor teleported, and
+// both tiles' zones lie on the same plane within VIEW_KNOWN_ZONES on each
+// axis (within_zones of the two tiles).
+bool stays_known(const known_centre& c, const known_view& k)
+{
+    constexpr unsigned SPAN = 2 * VIEW_KNOWN_ZONES;
+    return static_cast<unsigned>(k.zone_x - c.zone_x + VIEW_KNOWN_ZONES) <= SPAN &&
+           static_cast<unsigned>(k.zone_row - c.zone_row + VIEW_KNOWN_ZONES) <= SPAN;
+}
+
+// What one movement message leaves for the update message that follows it
+// for the same viewer in the same send phase: the known entries (by index
+// in the new list) with something to tell, so that walk passes over the
+// rest without reading them again. Any other call walks the whole list.
+struct updates_due {
+    uint16_t viewer = SLOT_EMPTY;
+    uint32_t round = 0;                  // g_send_round it was made in
+    int count = 0;
+    uint8_t index[MAX_KNOWN_PLAYERS] = {};
+};
+
+updates_due g_updates_due;
+uint32_t g_send_round = 0;               // counts the send phases taken
+
 // The players each zone gathers (logged in or not, with a user name) as the
-// zone's list has them, kept for the rest of the send phase once a viewer
-// has walked the zone: the viewers around a crowd then read one short run
-// of slots per zone in place of the list and the records behind it. Zone
+// zone's list has them, with their tiles, kept for the rest of the send
+// phase once a viewer has walked the zone: the viewers around a crowd then
+// read one short run per zone in place of the list and the records behind
+// it, and take a run whole when its players' tiles all lie in sight. Zone
 // lists do not change within the send phase, and the first walk has freed
 // their stale entries already. A zone whose players do not fit in the pool
 // is walked each time.
+struct zone_player_entry {
+    uint16_t slot = 0;
+    uint16_t x = 0;
+    uint16_t y = 0;
+};
+
 struct zone_players_run {
     uint32_t round = 0;                  // the send phase it was taken in
-    uint32_t first = 0;                  // into g_zone_player_slots
+    uint32_t first = 0;                  // into g_zone_player_pool
     uint32_t count = 0;
+    uint16_t min_x = UINT16_MAX;         // the box around the run's tiles
+    uint16_t max_x = 0;
+    uint16_t min_y = UINT16_MAX;
+    uint16_t max_y = 0;
 };
 
 constexpr uint32_t ZONE_PLAYER_POOL = 4 * MAX_PLAYERS;
 zone_players_run g_zone_players[PLANE_COUNT][ZONE_GRID_WIDTH][ZONE_GRID_HEIGHT];
-uint16_t g_zone_player_slots[ZONE_PLAYER_POOL];
+zone_player_entry g_zone_player_pool[ZONE_PLAYER_POOL];
 uint32_t g_zone_player_used = 0;
 uint32_t g_zone_players_round = 0;       // 0: no send phase, nothing kept
 
@@ -394,21 +471,29 @@ int nearby_player_slots(const player* p, uint16_t* out, int max)
     const server* s = p->mob.server;
     const int px = p->mob.x;
     const int py = p->mob.y;
-    int n = 0;
-    auto take = [&](uint16_t slot, const player_view& v, bool own) {
-        if (n < max && (own || (std::abs(v.x - px) < VIEW_SIGHT_RANGE && std::abs(v.y - py) < VIEW_SIGHT_RANGE))) {
-            out[n++] = slot;
-        }
+    auto in_sight = [&](int x, int y) {
+        return std::abs(x - px) < VIEW_SIGHT_RANGE && std::abs(y - py) < VIEW_SIGHT_RANGE;
     };
+    int n = 0;
     for_zones_around(px, py, [&](int zx, int zy, int plane, bool own) {
         if (!own && !zone_may_list_players(zx, zy, plane)) {
             return true; // no one there: nothing gathered, nothing to free
         }
         zone_players_run* run = g_player_views_taken ? &g_zone_players[plane][zx][zy] : nullptr;
         if (run != nullptr && run->round == g_zone_players_round) {
-            for (uint32_t k = 0; k < run->count; k++) {
-                uint16_t slot = g_zone_player_slots[run->first + k];
-                take(slot, g_player_views[slot], own);
+            const zone_player_entry* e = g_zone_player_pool + run->first;
+            int count = static_cast<int>(run->count);
+            if (own || (in_sight(run->min_x, run->min_y) && in_sight(run->max_x, run->max_y))) {
+                int take = count < max - n ? count : max - n;
+                for (int k = 0; k < take; k++) {
+                    out[n++] = e[k].slot;
+                }
+            } else {
+                for (int k = 0; k < count && n < max; k++) {
+                    if (in_sight(e[k].x, e[k].y)) {
+                        out[n++] = e[k].slot;
+                    }
+                }
             }
             return n < max;
         }
@@ -416,7 +501,7 @@ int nearby_player_slots(const player* p, uint16_t* out, int max)
         if (z == nullptr) {
             return !own; // without its own zone the gathering ends
         }
-        uint32_t first = g_zone_player_used;
+        zone_players_run made{g_zone_players_round, g_zone_player_used, 0};
         bool kept = run != nullptr;
         int got = 0;                     // what zone_get_players would return
         for (uint16_t& e : z->players) {
@@ -433,18 +518,46 @@ int nearby_player_slots(const player* p, uint16_t* out, int max)
             }
             got++;
             if (kept && g_zone_player_used < ZONE_PLAYER_POOL) {
-                g_zone_player_slots[g_zone_player_used++] = static_cast<uint16_t>(slot);
+                g_zone_player_pool[g_zone_player_used++] = {static_cast<uint16_t>(slot), v.x, v.y};
+                made.min_x = std::min(made.min_x, v.x);
+                made.max_x = std::max(made.max_x, v.x);
+                made.min_y = std::min(made.min_y, v.y);
+                made.max_y = std::max(made.max_y, v.y);
             } else {
                 kept = false;
             }
-            take(static_cast<uint16_t>(slot), v, own);
+            if (n < max && (own || in_sight(v.x, v.y))) {
+                out[n++] = static_cast<uint16_t>(slot);
+            }
         }
         if (kept) {
-            *run = zone_players_run{g_zone_players_round, first, static_cast<uint32_t>(got)};
+            made.count = static_cast<uint32_t>(got);
+            *run = made;
         }
         return n < max;
     });
     return n;
+}
+
+// Asks for the known lists of the next viewer in slot order, the one the
+// send phase comes to next: its movement message reads them first thing,
+// and from a record untouched since the last tick they come slowly. Asked
+// now, they arrive while this viewer's messages are built.
+void prefetch_next_known(const server* s, int slot)
+{
+    constexpr int LOOK_AHEAD = 4;        // empty slots passed over
+    for (int i = slot + 1; i < s->player_high_water && i <= slot + LOOK_AHEAD; i++) {
+        const player* q = s->players[i];
+        if (q == nullptr) {
+            continue;
+        }
+        const char* from = reinterpret_cast<const char*>(q->known_players);
+        const char* to = reinterpret_cast<const char*>(&q->known_player_count + 1);
+        for (; from < to; from += 64) {
+            __builtin_prefetch(from);
+        }
+        return;
+    }
 }
 
 // Marks of the slots a movement message has listed: a slot is listed when
@@ -818,7 +931,9 @@ void player_views_take(const server* s)
 {
     for (int i = 0; i < MAX_PLAYERS; i++) {
         g_player_views[i] = i < s->player_high_water ? view_of(s, static_cast<uint16_t>(i)) : player_view{};
+        g_known_views[i] = known_view_of(g_player_views[i]);
     }
+    g_send_round++;
     zone_players_forget();
     g_player_views_taken = true;
 }
@@ -907,9 +1022,96 @@ int32_t update_put_appearance(uint8_t* buf, int32_t pos, size_t len, const playe
 
 // --- players ---
 
+namespace {
+
+// What the update message tells of one player this tick, each record
+// written out once: filled the first time a viewer's update message looks
+// at the player in a send phase, so the viewers around a crowd copy bytes
+// from one small table in place of reading fields strewn over the player's
+// whole record. Only the chat depends on the viewer: its encoding on the
+// revision, whether it is told on the viewer's block and ignore lists.
+enum sheet_record {
+    SHEET_BUBBLE,
+    SHEET_DAMAGE,
+    SHEET_SHOT_PLAYER,
+    SHEET_SHOT_NPC,
+    SHEET_APPEARANCE,
+    SHEET_CHAT_WORDS,                    // for revisions below REVISION_NEW_CHAT
+    SHEET_CHAT_PACKED,
+    SHEET_RECORDS
+};
+
+// The longest of each record, all at once.
+constexpr int SHEET_BYTES = 5 + 6 + 7 + 7 + (3 + 2 + 8 + 1 + MAX_ENTITY_SPRITES + 6) + 2 * (4 + MOB_CHAT_PART);
+
+struct update_sheet {
+    uint32_t round = 0;                  // g_send_round it was filled in
+    uint64_t username = 0;
+    uint8_t ranked = 0;                  // above a player: its chat passes block lists
+    uint8_t appearance_changed = 0;
+    uint8_t start[SHEET_RECORDS] = {};   // into bytes
+    uint8_t size[SHEET_RECORDS] = {};    // 0: not due this tick
+    uint8_t bytes[SHEET_BYTES] = {};
+};
+static_assert(SHEET_BYTES <= UINT8_MAX);
+
+update_sheet g_update_sheets[MAX_PLAYERS];
+
+void fill_sheet(update_sheet* sh, const player* q)
+{
+    int32_t pos = 0;
+    auto put = [&](sheet_record r, bool due, auto write) {
+        sh->start[r] = static_cast<uint8_t>(pos);
+        sh->size[r] = 0;
+        if (due) {
+            int32_t end = write();
+            sh->size[r] = static_cast<uint8_t>(end - pos);
+            pos = end;
+        }
+    };
+    constexpr size_t len = SHEET_BYTES;  // room for every record: none fails
+    uint8_t* b = sh->bytes;
+    put(SHEET_BUBBLE, q->bubble_item != -1, [&] { return update_put_bubble(b, pos, len, q); });
+    put(SHEET_DAMAGE, q->mob.damage != MOB_DAMAGE_NONE, [&] { return update_put_damage(b, pos, len, &q->mob); });
+    put(SHEET_SHOT_PLAYER, q->shot_player != -1, [&] { return update_put_projectile_player(b, pos, len, q); });
+    put(SHEET_SHOT_NPC, q->shot_npc != -1, [&] { return update_put_projectile_npc(b, pos, len, q); });
+    put(SHEET_APPEARANCE, true, [&] { return update_put_appearance(b, pos, len, q); });
+    bool chat = has_chat(&q->mob);
+    uint8_t kind = q->chat_kind == 1 ? UPDATE_CHAT : UPDATE_QUEST_CHAT;
+    put(SHEET_CHAT_WORDS, chat, [&] { return update_put_chat(b, pos, len, &q->mob, kind, REVISION_NEW_CHAT - 1); });
+    put(SHEET_CHAT_PACKED, chat, [&] { return update_put_chat(b, pos, len, &q->mob, kind, REVISION_NEW_CHAT); });
+    sh->username = q->username;
+    sh->ranked = q->rank != 0;
+    sh->appearance_changed = q->appearance_changed;
+}
+
+// The sheet of a present player: the send phase's, filled once, or else
+// filled afresh from the record as it is now (valid until the next call).
+const update_sheet& sheet_of(const server* s, uint16_t slot)
+{
+    const player* q = s->players[slot];
+    if (!g_player_views_taken) {
+        static update_sheet fresh;
+        fill_sheet(&fresh, q);
+        return fresh;
+    }
+    update_sheet& sh = g_update_sheets[slot];
+    if (sh.round != g_send_round) {
+        fill_sheet(&sh, q);
+        sh.round = g_send_round;
+    }
+    return sh;
+}
+
+} // namespace
+
 int player_send_movement(player* p)
 {
     const server* s = p->mob.server;
+    g_updates_due.viewer = SLOT_EMPTY;  // until this message is queued
+    if (g_player_views_taken) {
+        prefetch_next_known(s, p->mob.id);
+    }
     uint16_t* slots = p->known_players;
     uint8_t* looks = p->known_players_new;
     int count = p->known_player_count < MAX_KNOWN_PLAYERS ? p->known_player_count : MAX_KNOWN_PLAYERS;
@@ -937,10 +1139,16 @@ int player_send_movement(player* p)
     // unless it is gone. With room for the longest item each, the items go
     // without a check apiece; else each is put alone, and what does not fit
     // ends the stream there.
-    const player_view own = player_view_of(s, p->mob.id);
+    // On the way the entries with an update due are noted for the update
+    // message: a kept one when it has a record due or its looks are not
+    // known yet.
+    const known_centre centre = known_centre_of(player_view_of(s, p->mob.id));
+    const bool taken = g_player_views_taken;
     uint32_t round = next_listed_round();
     uint16_t kept[MAX_KNOWN_PLAYERS];
     uint8_t kept_looks[MAX_KNOWN_PLAYERS];
+    uint8_t due[MAX_KNOWN_PLAYERS];
+    int due_count = 0;
     int n = 0;
     auto walk_known = [&](auto put) {
         for (int i = 0; i < count; i++) {
@@ -948,12 +1156,15 @@ int player_send_movement(player* p)
             if (slot == SLOT_EMPTY) {
                 continue; // writes nothing and was not counted
             }
-            player_view v = player_view_of(s, slot);
-            if (!v.stays || !zones_near(own, v)) {
+            const known_view k = !taken ? known_view_of(view_of(s, slot))
+                                 : slot < MAX_PLAYERS ? g_known_views[slot] : known_view{};
+            if (!stays_known(centre, k)) {
                 put(KNOWN_GONE_BITS, 0xFu);
                 continue;
             }
-            put(v.step.len, v.step.bits);
+            put(k.step_len, k.step_bits);
+            due[due_count] = static_cast<uint8_t>(n);
+            due_count += k.update_due | (looks[i] == 0);
             kept[n] = slot;
             kept_looks[n] = looks[i];
             g_listed_marks[slot] = round;
@@ -989,6 +1200,9 @@ int player_send_movement(player* p)
             put_bits(&w, 5, static_cast<uint32_t>(v.y - p->mob.y) & 0x1F);
             put_bits(&w, 4, v.dir);
             put_bits(&w, 1, 0);
+            if (v.present) {
+                due[due_count++] = static_cast<uint8_t>(n); // its looks are due
+            }
             kept[n] = slot;
             kept_looks[n] = 0;
             g_listed_marks[slot] = round;
@@ -1009,6 +1223,12 @@ int player_send_movement(player* p)
         looks[i] = 0;
     }
     p->known_player_count = static_cast<uint16_t>(n);
+    if (taken) {
+        g_updates_due.viewer = p->mob.id;
+        g_updates_due.round = g_send_round;
+        g_updates_due.count = due_count;
+        std::copy(due, due + due_count, g_updates_due.index);
+    }
     return 0;
 }
 
@@ -1051,37 +1271,61 @@ int player_send_player_updates(player* p)
         add(update_put_chat(buf, pos, room, &p->mob, UPDATE_QUEST_CHAT, p->revision));
     }
 
-    // Per known entry: -1 no appearance due, 0 due and not written, 1 written.
-    int8_t appearance[MAX_KNOWN_PLAYERS];
+    // The known entries to look at: those the movement message just noted,
+    // or else every one that has an update due or whose looks are due.
+    uint8_t todo[MAX_KNOWN_PLAYERS];
+    int todo_count = 0;
     int known = p->known_player_count < MAX_KNOWN_PLAYERS ? p->known_player_count : MAX_KNOWN_PLAYERS;
-    for (int i = 0; i < known; i++) {
-        appearance[i] = -1;
-        if (p->known_players[i] == SLOT_EMPTY) {
-            continue;
+    if (g_player_views_taken && g_updates_due.viewer == p->mob.id && g_updates_due.round == g_send_round) {
+        todo_count = g_updates_due.count;
+        std::copy(g_updates_due.index, g_updates_due.index + todo_count, todo);
+    } else {
+        for (int i = 0; i < known; i++) {
+            if (p->known_players[i] == SLOT_EMPTY) {
+                continue;
+            }
+            player_view v = player_view_of(s, p->known_players[i]);
+            if (v.present && (v.has_update || p->known_players_new[i] == 0)) {
+                todo[todo_count++] = static_cast<uint8_t>(i);
+            }
         }
-        player_view v = player_view_of(s, p->known_players[i]);
-        if (!v.present || (!v.has_update && p->known_players_new[i] != 0)) {
-            continue; // nothing to tell of this one: its record is left alone
+    }
+    g_updates_due.viewer = SLOT_EMPTY;
+
+    // A sheet's record, copied when it fits whole; -1 when it does not.
+    auto copy = [&](const update_sheet& sh, sheet_record r) -> int32_t {
+        size_t size = sh.size[r];
+        if (static_cast<size_t>(pos) > room || room - static_cast<size_t>(pos) < size) {
+            return -1;
         }
-        player* q = s->players[p->known_players[i]];
-        if (q->bubble_item != -1) {
-            add(update_put_bubble(buf, pos, room, q));
+        std::memcpy(buf + pos, sh.bytes + sh.start[r], size);
+        return pos + static_cast<int32_t>(size);
+    };
+    const sheet_record chat_record = p->revision < REVISION_NEW_CHAT ? SHEET_CHAT_WORDS : SHEET_CHAT_PACKED;
+
+    // Per entry looked at: -1 no appearance due, 0 due and not written, 1 written.
+    int8_t appearance[MAX_KNOWN_PLAYERS];
+    for (int t = 0; t < todo_count; t++) {
+        int i = todo[t];
+        appearance[t] = -1;
+        const update_sheet& sh = sheet_of(s, p->known_players[i]);
+        if (sh.size[SHEET_BUBBLE] != 0) {
+            add(copy(sh, SHEET_BUBBLE));
         }
-        if (has_chat(&q->mob) && (!player_is_blocking(p, q->username, p->block_public) || q->rank != 0)) {
-            uint8_t kind = q->chat_kind == 1 ? UPDATE_CHAT : UPDATE_QUEST_CHAT;
-            add(update_put_chat(buf, pos, room, &q->mob, kind, p->revision));
+        if (sh.size[chat_record] != 0 && (!player_is_blocking(p, sh.username, p->block_public) || sh.ranked)) {
+            add(copy(sh, chat_record));
         }
-        if (q->mob.damage != MOB_DAMAGE_NONE) {
-            add(update_put_damage(buf, pos, room, &q->mob));
+        if (sh.size[SHEET_DAMAGE] != 0) {
+            add(copy(sh, SHEET_DAMAGE));
         }
-        if (q->shot_player != -1) {
-            add(update_put_projectile_player(buf, pos, room, q));
+        if (sh.size[SHEET_SHOT_PLAYER] != 0) {
+            add(copy(sh, SHEET_SHOT_PLAYER));
         }
-        if (q->shot_npc != -1) {
-            add(update_put_projectile_npc(buf, pos, room, q));
+        if (sh.size[SHEET_SHOT_NPC] != 0) {
+            add(copy(sh, SHEET_SHOT_NPC));
         }
-        if (q->appearance_changed || p->known_players_new[i] == 0) {
-            appearance[i] = add(update_put_appearance(buf, pos, room, q)) ? 1 : 0;
+        if (sh.appearance_changed || p->known_players_new[i] == 0) {
+            appearance[t] = add(copy(sh, SHEET_APPEARANCE)) ? 1 : 0;
         }
     }
 
@@ -1092,9 +1336,9 @@ int player_send_player_updates(player* p)
     }
     // The client has a look only once its record is on the way; every other
     // due look is sent again next tick.
-    for (int i = 0; i < known; i++) {
-        if (appearance[i] >= 0) {
-            p->known_players_new[i] = queued && appearance[i] == 1 ? 1 : 0;
+    for (int t = 0; t < todo_count; t++) {
+        if (appearance[t] >= 0) {
+            p->known_players_new[todo[t]] = queued && appearance[t] == 1 ? 1 : 0;
         }
     }
     if (wanted == 0) {
