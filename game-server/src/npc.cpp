@@ -1,6 +1,7 @@
 #include "npc.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "action.h"
@@ -276,46 +277,89 @@ void npc_process_movement(npc* n)
     npc_step(n);
 }
 
-bool npc_hunt(npc* n)
+namespace {
+
+// Whether the hunt takes the player; on true the NPC is after it, and a
+// hunter that was after it lets go.
+bool hunt_takes(npc* n, player* p, bool restricted)
 {
     server* s = n->mob.server;
     mob& m = n->mob;
     const npc_config* config = n->config;
-    if (m.stat_cur[SKILL_HITS] <= config->retreat_hits) {
+    mob& pm = p->mob;
+    if (!mob_within_range(&m, pm.x, pm.y, config->hunt_range + HUNT_RANGE_EXTRA)) {
+        return false;
+    }
+    if (pm.in_combat || p->retreated) {
+        return false;
+    }
+    if (restricted && config->level * 2 < p->combat_level) {
+        return false;
+    }
+    npc* hunter = npc_at(s, p->hunted_by);
+    if (hunter != nullptr && hunter->mob.combat_player != static_cast<int16_t>(pm.id)) {
+        hunter->mob.follow_player = -1;
+    } else if (hunter != nullptr) {
+        // Another NPC is after the player: the nearer one takes over.
+        if (hunter == n || mob_distance(&m, pm.x, pm.y) >= mob_distance(&hunter->mob, pm.x, pm.y)) {
+            return false;
+        }
+        hunter->mob.follow_player = -1;
+        hunter->mob.combat_player = -1;
+    }
+    p->hunted_by = static_cast<int16_t>(m.id);
+    m.combat_player = static_cast<int16_t>(pm.id);
+    m.follow_player = static_cast<int16_t>(pm.id);
+    return true;
+}
+
+} // namespace
+
+// The first HUNT_PLAYERS_MAX players that mob_nearby_players gathers are
+// looked at in its order, read straight from the zone lists: zones that
+// never listed a player are passed over, nothing is copied, and the walk
+// ends at the first player taken.
+bool npc_hunt(npc* n)
+{
+    server* s = n->mob.server;
+    mob& m = n->mob;
+    if (m.stat_cur[SKILL_HITS] <= n->config->retreat_hits) {
         return false;
     }
     bool restricted = s->restrict_npc_aggression && mob_wilderness_level(&m) <= 0;
-    player* near[HUNT_PLAYERS_MAX];
-    int count = mob_nearby_players(&m, near, HUNT_PLAYERS_MAX);
-    for (int i = 0; i < count; i++) {
-        player* p = near[i];
-        mob& pm = p->mob;
-        if (pm.in_combat || p->retreated) {
-            continue;
+    int looked = 0;
+    bool found = false;
+    for_zones_around(m.x, m.y, [&](int zx, int zy, int plane, bool own) {
+        if (!zone_may_list_players(zx, zy, plane)) {
+            return true;
         }
-        if (restricted && config->level * 2 < p->combat_level) {
-            continue;
+        zone* z = zone_peek_at(zx, zy, plane);
+        if (z == nullptr) {
+            return true;
         }
-        if (!mob_within_range(&m, pm.x, pm.y, config->hunt_range + HUNT_RANGE_EXTRA)) {
-            continue;
-        }
-        npc* hunter = npc_at(s, p->hunted_by);
-        if (hunter != nullptr && hunter->mob.combat_player != static_cast<int16_t>(pm.id)) {
-            hunter->mob.follow_player = -1;
-        } else if (hunter != nullptr) {
-            // Another NPC is after the player: the nearer one takes over.
-            if (hunter == n || mob_distance(&m, pm.x, pm.y) >= mob_distance(&hunter->mob, pm.x, pm.y)) {
+        for (uint16_t& e : z->players) {
+            int slot = zone_player_slot(s, &e);
+            if (slot < 0) {
                 continue;
             }
-            hunter->mob.follow_player = -1;
-            hunter->mob.combat_player = -1;
+            player* p = s->players[slot];
+            if (p->username == USERNAME_NONE) {
+                continue;
+            }
+            if (!own && (std::abs(p->mob.x - m.x) >= VIEW_SIGHT_RANGE || std::abs(p->mob.y - m.y) >= VIEW_SIGHT_RANGE)) {
+                continue;
+            }
+            if (hunt_takes(n, p, restricted)) {
+                found = true;
+                return false;
+            }
+            if (++looked >= HUNT_PLAYERS_MAX) {
+                return false;
+            }
         }
-        p->hunted_by = static_cast<int16_t>(m.id);
-        m.combat_player = static_cast<int16_t>(pm.id);
-        m.follow_player = static_cast<int16_t>(pm.id);
         return true;
-    }
-    return false;
+    });
+    return found;
 }
 
 void npc_retreat(npc* n)
