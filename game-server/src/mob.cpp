@@ -21,15 +21,24 @@ int sign(int v)
     return (v > 0) - (v < 0);
 }
 
-// The direction whose step is (dx, dy), each -1, 0 or 1 and not both 0.
-uint8_t dir_of_step(int dx, int dy)
+// The direction whose step is (dx, dy), each -1, 0 or 1 and not both 0:
+// DIR_OF_STEP[dy + 1][dx + 1], the inverse of DIR_DX and DIR_DY.
+constexpr uint8_t DIR_OF_STEP[3][3] = {{7, 0, 1}, {6, 0, 2}, {5, 4, 3}};
+
+constexpr bool dir_table_inverts()
 {
     for (uint8_t d = 0; d < 8; d++) {
-        if (DIR_DX[d] == dx && DIR_DY[d] == dy) {
-            return d;
+        if (DIR_OF_STEP[DIR_DY[d] + 1][DIR_DX[d] + 1] != d) {
+            return false;
         }
     }
-    return 0;
+    return true;
+}
+static_assert(dir_table_inverts());
+
+uint8_t dir_of_step(int dx, int dy)
+{
+    return DIR_OF_STEP[dy + 1][dx + 1];
 }
 
 // The bits one mode reads.
@@ -42,11 +51,16 @@ struct step_bits {
 constexpr step_bits WALK_BITS = {COLL_WALL_Y, COLL_WALL_X, COLL_BLOCK};
 constexpr step_bits MISSILE_BITS = {COLL_SHOT_WALL_Y, COLL_SHOT_WALL_X, COLL_SHOT_BLOCK};
 
-// Every read goes through the bounds-checked accessor: a tile outside the
+// Every read is bounds-checked as zone_collision_get's: a tile outside the
 // world reads as walls and blocks on every side.
 bool has(const server* s, int x, int y, uint8_t bit)
 {
-    return (zone_collision_get(s, x, y) & bit) != 0;
+    int plane;
+    int row;
+    if (!zone_split_tile(x, y, &plane, &row)) {
+        return (COLL_OUTSIDE & bit) != 0;
+    }
+    return (s->collision[plane][x][row] & bit) != 0;
 }
 
 // The wall between two tiles of one row, held by the one with the smaller x.
@@ -156,10 +170,8 @@ bool mob_step_blocked(const mob* m, int fx, int fy, int tx, int ty, uint8_t dir,
         return true;
     }
     if (!missile && !m->to_entity) {
-        if (zone_npc_at(s, tx, ty, true)) {
-            return true;
-        }
-        if (m->is_npc && (zone_npc_at(s, tx, ty, false) || zone_player_at(s, tx, ty))) {
+        // an NPC is stopped by any NPC or player, a player by NPCs that block
+        if (m->is_npc ? zone_npc_at_either(s, tx, ty) || zone_player_at(s, tx, ty) : zone_npc_at(s, tx, ty, true)) {
             return true;
         }
     }

@@ -53,6 +53,9 @@ void set_path(mob* m, int x, int y)
 // Whether the definition lets the NPC wander onto the tile.
 bool floor_allows(const server* s, const npc_config* config, int x, int y)
 {
+    if (config->wander_floor != WANDER_PLAIN_FLOOR && config->wander_floor != WANDER_KIND_FLOOR) {
+        return true;
+    }
     bool kind = (zone_collision_get(s, x, y) & COLL_FLOOR_KIND) != 0;
     switch (config->wander_floor) {
     case WANDER_PLAIN_FLOOR: return !kind;
@@ -61,12 +64,26 @@ bool floor_allows(const server* s, const npc_config* config, int x, int y)
     }
 }
 
+// Whether two tiles lie in one zone, or both outside the world.
+bool same_zone(int x1, int y1, int x2, int y2)
+{
+    bool in1 = zone_tile_inside(x1, y1);
+    if (in1 != zone_tile_inside(x2, y2)) {
+        return false;
+    }
+    return !in1 || (x1 / ZONE_SIZE == x2 / ZONE_SIZE && y1 / PLANE_HEIGHT == y2 / PLANE_HEIGHT &&
+                    y1 % PLANE_HEIGHT / ZONE_SIZE == y2 % PLANE_HEIGHT / ZONE_SIZE);
+}
+
 // The walk step, then the move of the NPC's slot to the zone of its new tile.
 void npc_step(npc* n)
 {
     int old_x = n->mob.x;
     int old_y = n->mob.y;
     mob_walk_step(&n->mob);
+    if (same_zone(old_x, old_y, n->mob.x, n->mob.y)) {
+        return; // most steps stay in their zone
+    }
     zone* from = zone_get(old_x, old_y);
     zone* to = zone_get(n->mob.x, n->mob.y);
     if (from == to) {

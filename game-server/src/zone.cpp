@@ -39,20 +39,9 @@ change_log& log_of(zone_change kind)
     return change_logs[static_cast<int>(kind)];
 }
 
-// Plane and row of an inside tile; false for a tile outside the world.
 bool split_tile(int x, int y, int* plane, int* row)
 {
-    if (x < 0 || x >= WORLD_WIDTH || y < 0) {
-        return false;
-    }
-    int p = y / PLANE_HEIGHT;
-    int r = y % PLANE_HEIGHT;
-    if (p >= PLANE_COUNT || r >= PLANE_ROWS) {
-        return false;
-    }
-    *plane = p;
-    *row = r;
-    return true;
+    return zone_split_tile(x, y, plane, row);
 }
 
 // Writes (set) or takes away (clear) the collision of a loc's footprint.
@@ -216,13 +205,6 @@ npc* listed_npc(server* s, uint16_t* entry)
 } // namespace
 
 // --- collision grid ---
-
-bool zone_tile_inside(int x, int y)
-{
-    int plane;
-    int row;
-    return split_tile(x, y, &plane, &row);
-}
 
 uint8_t zone_collision_get(const server* s, int x, int y)
 {
@@ -630,7 +612,8 @@ bool zone_npc_at(server* s, int x, int y, bool only_blocking)
     }
     for (uint16_t& e : z->npcs) {
         npc* np = listed_npc(s, &e);
-        if (np == nullptr || np->respawn_timer != 0 || np->mob.x != x || np->mob.y != y) {
+        // the tile first: it shares its cache line with the slot's head
+        if (np == nullptr || np->mob.x != x || np->mob.y != y || np->respawn_timer != 0) {
             continue;
         }
         if (only_blocking && (np->config == nullptr || np->config->aggression <= 1)) {
@@ -639,4 +622,26 @@ bool zone_npc_at(server* s, int x, int y, bool only_blocking)
         return true;
     }
     return false;
+}
+
+bool zone_npc_at_either(server* s, int x, int y)
+{
+    zone* z = zone_get(x, y);
+    if (z == nullptr) {
+        return false;
+    }
+    // The first walk would stop at a blocking NPC on the tile or go through
+    // the whole list; the second stops earlier, on the first NPC there.
+    bool any = false;
+    for (uint16_t& e : z->npcs) {
+        npc* np = listed_npc(s, &e);
+        if (np == nullptr || np->mob.x != x || np->mob.y != y || np->respawn_timer != 0) {
+            continue;
+        }
+        if (np->config != nullptr && np->config->aggression > 1) {
+            return true;
+        }
+        any = true;
+    }
+    return any;
 }

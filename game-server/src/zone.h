@@ -89,7 +89,21 @@ struct zone {
 // negative or above 549, the plane above 3 or the row above 749: such a tile
 // reads as COLL_OUTSIDE and writes to it are dropped, so callers may pass
 // x - 1 or y - 1 of an edge tile without a test of their own.
-bool zone_tile_inside(int x, int y);
+inline bool zone_tile_inside(int x, int y)
+{
+    return x >= 0 && x < WORLD_WIDTH && y >= 0 && y < PLANE_COUNT * PLANE_HEIGHT && y % PLANE_HEIGHT < PLANE_ROWS;
+}
+// Plane and row of an inside tile; false for a tile outside the world. The
+// collision byte of an inside tile is collision[plane][x][row].
+inline bool zone_split_tile(int x, int y, int* plane, int* row)
+{
+    if (!zone_tile_inside(x, y)) {
+        return false;
+    }
+    *plane = y / PLANE_HEIGHT;
+    *row = y % PLANE_HEIGHT;
+    return true;
+}
 uint8_t zone_collision_get(const server* s, int x, int y);
 void zone_collision_set(server* s, int x, int y, uint8_t bits);   // bits |=
 void zone_collision_clear(server* s, int x, int y, uint8_t bits); // bits &= ~
@@ -212,3 +226,6 @@ bool zone_player_at(server* s, int x, int y);
 // An NPC of the tile's zone that is not waiting to respawn stands on (x, y);
 // with only_blocking only NPCs whose aggression is above 1 count.
 bool zone_npc_at(server* s, int x, int y, bool only_blocking);
+// zone_npc_at(s, x, y, true) || zone_npc_at(s, x, y, false) in one walk of
+// the list, which frees the stale entries those two walks would free.
+bool zone_npc_at_either(server* s, int x, int y);
