@@ -87,6 +87,10 @@ struct npc_glance {
     uint8_t step_bits = 0;               // its known entry: bits and their count
     uint8_t step_len = 0;
     uint8_t has_update = 0;              // chat or damage this tick
+    uint8_t inside = 0;                  // the tile lies inside the world, in zone:
+    uint8_t zone_x = 0;
+    uint8_t zone_y = 0;
+    uint8_t plane = 0;
 };
 // mob_nearby_npcs (all, not only the free) as slot numbers, reading each
 // NPC from `glances` (by slot) in place of its record.

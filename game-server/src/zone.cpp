@@ -34,6 +34,11 @@ change_log change_logs[ZONE_CHANGE_KINDS];
 size_t world_items_noted = 0;             // length of the world list its writers last noted
 uint32_t npc_moves = 0;                   // zone_npc_moves
 
+// zone_npc_zones: room for every zone of the grid is taken at the first add,
+// so that writing one down never fails later.
+std::vector<zone*> npc_zones;
+bool npc_zones_lost = false;              // a zone could not be written down
+
 change_log& log_of(zone_change kind)
 {
     return change_logs[static_cast<int>(kind)];
@@ -286,6 +291,8 @@ zone* zone_get(int x, int y)
 void zone_grid_clear()
 {
     npc_moves++;
+    npc_zones.clear();
+    npc_zones_lost = false;
     for (int k = 0; k < ZONE_CHANGE_KINDS; k++) {
         zone_note_change(static_cast<zone_change>(k), ZONE_CHANGE_EVERYWHERE, 0);
     }
@@ -502,7 +509,17 @@ int zone_add_player(zone* z, uint16_t id)
 int zone_add_npc(zone* z, uint16_t id)
 {
     npc_moves++;
-    return slot_list_add(&z->npcs, id, 2);
+    bool first = z->npcs.empty();
+    int result = slot_list_add(&z->npcs, id, 2);
+    if (first && !z->npcs.empty()) {
+        try {
+            npc_zones.reserve(static_cast<size_t>(ZONE_GRID_WIDTH) * ZONE_GRID_HEIGHT * PLANE_COUNT);
+            npc_zones.push_back(z);
+        } catch (const std::bad_alloc&) {
+            npc_zones_lost = true;
+        }
+    }
+    return result;
 }
 
 void zone_remove_player(zone* z, uint16_t id)
@@ -582,6 +599,11 @@ int zone_get_npc_slots(zone* z, server* s, uint16_t* out, int max)
         }
     }
     return n;
+}
+
+const std::vector<zone*>* zone_npc_zones()
+{
+    return npc_zones_lost ? nullptr : &npc_zones;
 }
 
 uint32_t zone_npc_moves()

@@ -218,6 +218,10 @@ int zone_player_slot(const server* s, uint16_t* entry);
 int zone_get_npcs(zone* z, server* s, npc** out, int max, bool only_free);
 // The same as slot numbers, without reading the NPC records.
 int zone_get_npc_slots(zone* z, server* s, uint16_t* out, int max);
+// The zones whose NPC list was ever grown (it holds entries, used or free),
+// in the order they first took an NPC. None when a zone could not be
+// written down: then only a walk over the whole grid finds them all.
+const std::vector<zone*>* zone_npc_zones();
 // Slot entries added to or taken from zone NPC lists so far (and zone grid
 // clears): a count that stays put while no NPC comes, goes or changes zone.
 uint32_t zone_npc_moves();

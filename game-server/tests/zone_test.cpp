@@ -439,6 +439,37 @@ TEST_F(ZoneTest, OccupancyReadsLiveSlotsOnly)
     EXPECT_FALSE(zone_npc_at(s.get(), 205, 300, true));    // a hen does not block
     EXPECT_FALSE(zone_npc_at(s.get(), 206, 300, false));   // respawning
     EXPECT_FALSE(zone_npc_at(s.get(), 200, 900, false));   // outside
+    // both questions of a walking NPC in one walk
+    EXPECT_TRUE(zone_npc_at_either(s.get(), 204, 300));
+    EXPECT_TRUE(zone_npc_at_either(s.get(), 205, 300));
+    EXPECT_FALSE(zone_npc_at_either(s.get(), 206, 300));
+    EXPECT_FALSE(zone_npc_at_either(s.get(), 200, 900));
+    zone_add_npc(z, 1600);                         // stale, after the hen
+    EXPECT_TRUE(zone_npc_at_either(s.get(), 205, 300));
+    EXPECT_EQ(z->npcs[3], ZONE_SLOT_FREE) << "freed, as the walk for a blocking NPC frees it";
+}
+
+// The send phase finds the zones with NPC lists from this list instead of
+// walking the grid: a zone is listed once, from its first NPC on, while it
+// has entries (even all free), until the grid is cleared.
+TEST_F(ZoneTest, ZonesWithNpcListsAreListedOnceUntilTheGridIsCleared)
+{
+    ASSERT_NE(zone_npc_zones(), nullptr);
+    EXPECT_TRUE(zone_npc_zones()->empty());
+    zone* a = zone_get(200, 300);
+    zone* b = zone_get(16, 944 + 8);
+    zone_add_player(zone_get(300, 300), 1);        // players do not count
+    ASSERT_EQ(zone_add_npc(a, 1), 0);
+    ASSERT_EQ(zone_add_npc(b, 2), 0);
+    ASSERT_EQ(zone_add_npc(a, 3), 0);
+    ASSERT_EQ(zone_add_npc(a, 4), 0);              // the list grows
+    zone_remove_npc(b, 2);
+    ASSERT_EQ(zone_add_npc(b, 5), 0);
+    EXPECT_EQ(*zone_npc_zones(), (std::vector<zone*>{a, b}));
+    zone_grid_clear();
+    EXPECT_TRUE(zone_npc_zones()->empty());
+    ASSERT_EQ(zone_add_npc(zone_get(200, 300), 1), 0);
+    EXPECT_EQ(*zone_npc_zones(), (std::vector<zone*>{zone_get(200, 300)}));
 }
 
 } // namespace

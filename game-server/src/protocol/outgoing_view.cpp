@@ -198,16 +198,29 @@ npc_glance glance_of(const npc* n)
     g.step_bits = step.bits;
     g.step_len = step.len;
     g.has_update = has_chat(&n->mob) || n->mob.damage != MOB_DAMAGE_NONE;
+    g.inside = zone_tile_inside(g.x, g.y);
+    if (g.inside) {
+        g.zone_x = static_cast<uint8_t>(g.x / ZONE_SIZE);
+        g.zone_y = static_cast<uint8_t>(g.y % PLANE_HEIGHT / ZONE_SIZE);
+        g.plane = static_cast<uint8_t>(g.y / PLANE_HEIGHT);
+    }
     return g;
 }
 
-// The send phase's NPC slots of every zone, as zone_get_npc_slots reads
-// them (at most VIEW_ZONE_NPC_MAX each), zone after zone in one array: zone
-// (zx, zy, plane) holds npc_zone_slots[first[i]] up to first[i + 1], with
-// i = (plane * ZONE_GRID_WIDTH + zx) * ZONE_GRID_HEIGHT + zy, so the zones of
-// one column of the 5 x 5 lie side by side.
+// The send phase's NPC slots of the zones that hold NPCs, as
+// zone_get_npc_slots reads them (at most VIEW_ZONE_NPC_MAX each), zone after
+// zone in one array. Zone (zx, zy, plane) holds g_npc_zone_slots[first] up
+// to end of its run at i = (plane * ZONE_GRID_WIDTH + zx) * ZONE_GRID_HEIGHT
+// + zy when the run belongs to the current take, and no NPC otherwise: a
+// take writes only the runs of the zones zone_npc_zones lists.
 constexpr int NPC_ZONE_COUNT = PLANE_COUNT * ZONE_GRID_WIDTH * ZONE_GRID_HEIGHT;
-uint32_t g_npc_zone_first[NPC_ZONE_COUNT + 1];
+struct npc_zone_run {
+    uint32_t take = 0;                   // g_npc_zone_take when written
+    uint32_t first = 0;
+    uint32_t end = 0;
+};
+npc_zone_run g_npc_zone_runs[NPC_ZONE_COUNT];
+uint32_t g_npc_zone_take = 0;
 std::vector<uint16_t> g_npc_zone_slots;
 
 int npc_zone_index(int zx, int zy, int plane)
@@ -215,29 +228,32 @@ int npc_zone_index(int zx, int zy, int plane)
     return (plane * ZONE_GRID_WIDTH + zx) * ZONE_GRID_HEIGHT + zy;
 }
 
-// Reads every zone's NPC list once; false when memory runs out.
+// Reads the NPC list of every zone that has one; false when memory runs
+// out or the zones holding NPCs are not known.
 bool take_npc_zones(server* s)
 {
+    const std::vector<zone*>* zones = zone_npc_zones();
+    if (zones == nullptr) {
+        return false;
+    }
+    if (++g_npc_zone_take == 0) {
+        std::fill(std::begin(g_npc_zone_runs), std::end(g_npc_zone_runs), npc_zone_run{});
+        g_npc_zone_take = 1;
+    }
     uint16_t found[VIEW_ZONE_NPC_MAX];
     g_npc_zone_slots.clear();
     try {
-        for (int plane = 0; plane < PLANE_COUNT; plane++) {
-            for (int zx = 0; zx < ZONE_GRID_WIDTH; zx++) {
-                for (int zy = 0; zy < ZONE_GRID_HEIGHT; zy++) {
-                    g_npc_zone_first[npc_zone_index(zx, zy, plane)] = static_cast<uint32_t>(g_npc_zone_slots.size());
-                    zone* z = zone_peek_at(zx, zy, plane);
-                    if (z == nullptr || z->npcs.empty()) {
-                        continue;
-                    }
-                    int got = zone_get_npc_slots(z, s, found, VIEW_ZONE_NPC_MAX);
-                    g_npc_zone_slots.insert(g_npc_zone_slots.end(), found, found + got);
-                }
-            }
+        for (zone* z : *zones) {
+            npc_zone_run& run = g_npc_zone_runs[npc_zone_index(z->x, z->y, z->plane)];
+            run.take = g_npc_zone_take;
+            run.first = static_cast<uint32_t>(g_npc_zone_slots.size());
+            int got = zone_get_npc_slots(z, s, found, VIEW_ZONE_NPC_MAX);
+            g_npc_zone_slots.insert(g_npc_zone_slots.end(), found, found + got);
+            run.end = static_cast<uint32_t>(g_npc_zone_slots.size());
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    g_npc_zone_first[NPC_ZONE_COUNT] = static_cast<uint32_t>(g_npc_zone_slots.size());
     return true;
 }
 
@@ -274,8 +290,11 @@ int nearby_npc_slots(const mob* m, const npc_glance* glances, uint16_t* out, int
     int plane = m->y / PLANE_HEIGHT;
     int n = 0;
     auto visit = [&](int zx, int zy, bool own) {
-        int i = npc_zone_index(zx, zy, plane);
-        for (uint32_t k = g_npc_zone_first[i]; k < g_npc_zone_first[i + 1] && n < max; k++) {
+        const npc_zone_run& run = g_npc_zone_runs[npc_zone_index(zx, zy, plane)];
+        if (run.take != g_npc_zone_take) {
+            return true; // no NPC was ever listed there
+        }
+        for (uint32_t k = run.first; k < run.end && n < max; k++) {
             uint16_t slot = g_npc_zone_slots[k];
             const npc_glance& g = glances[slot];
             if (!g.waiting && (own || (std::abs(g.x - m->x) < VIEW_SIGHT_RANGE &&
@@ -1379,6 +1398,16 @@ int player_send_npc_movement(player* p)
         std::fill(std::begin(listed), std::end(listed), 0u);
         stamp = 1;
     }
+    // within_zones of the viewer's tile and each known NPC's, from the zones
+    // both were found in
+    int vx = 0;
+    int vy = 0;
+    int vplane = 0;
+    bool viewer_inside = tile_zone_of(p->mob.x, p->mob.y, &vx, &vy, &vplane);
+    auto near = [&](const npc_glance& g) {
+        return viewer_inside && g.inside && g.plane == vplane && std::abs(g.zone_x - vx) <= VIEW_KNOWN_ZONES &&
+               std::abs(g.zone_y - vy) <= VIEW_KNOWN_ZONES;
+    };
     uint16_t kept[MAX_KNOWN_NPCS];
     int n = 0;
     for (int i = 0; i < count; i++) {
@@ -1387,8 +1416,7 @@ int player_send_npc_movement(player* p)
             continue; // writes nothing and was not counted
         }
         const npc_glance& g = glances[slot < MAX_NPC_SLOTS ? slot : 0];
-        bool gone = slot >= MAX_NPC_SLOTS || !g.present || !g.stays ||
-                    !within_zones(p->mob.x, p->mob.y, g.x, g.y, VIEW_KNOWN_ZONES);
+        bool gone = slot >= MAX_NPC_SLOTS || !g.present || !g.stays || !near(g);
         if (gone) {
             put_bits(&w, 4, 0xF);
             continue;
