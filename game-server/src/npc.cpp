@@ -330,43 +330,32 @@ bool hunt_takes(npc* n, player* p, bool restricted)
     return true;
 }
 
-} // namespace
+// Whether the player counts among those mob_nearby_players gathers.
+bool gathered(const mob& m, const player* p, bool own)
+{
+    return p->username != USERNAME_NONE &&
+           (own || (std::abs(p->mob.x - m.x) < VIEW_SIGHT_RANGE && std::abs(p->mob.y - m.y) < VIEW_SIGHT_RANGE));
+}
 
-// The first HUNT_PLAYERS_MAX players that mob_nearby_players gathers are
-// looked at in its order, read straight from the zone lists: zones that
-// never listed a player are passed over, nothing is copied, and the walk
-// ends at the first player taken.
-bool npc_hunt(npc* n)
+// The hunt over the first HUNT_PLAYERS_MAX players that mob_nearby_players
+// gathers, in its order, read straight from the zone lists.
+bool hunt_in_order(npc* n, bool restricted)
 {
     server* s = n->mob.server;
-    mob& m = n->mob;
-    if (m.stat_cur[SKILL_HITS] <= n->config->retreat_hits) {
-        return false;
-    }
-    bool restricted = s->restrict_npc_aggression && mob_wilderness_level(&m) <= 0;
+    const mob& m = n->mob;
     int looked = 0;
     bool found = false;
     for_zones_around(m.x, m.y, [&](int zx, int zy, int plane, bool own) {
-        if (!zone_may_list_players(zx, zy, plane)) {
-            return true;
-        }
-        zone* z = zone_peek_at(zx, zy, plane);
+        zone* z = zone_may_list_players(zx, zy, plane) ? zone_peek_at(zx, zy, plane) : nullptr;
         if (z == nullptr) {
-            return true;
+            return true; // it lists no one
         }
         for (uint16_t& e : z->players) {
             int slot = zone_player_slot(s, &e);
-            if (slot < 0) {
+            if (slot < 0 || !gathered(m, s->players[slot], own)) {
                 continue;
             }
-            player* p = s->players[slot];
-            if (p->username == USERNAME_NONE) {
-                continue;
-            }
-            if (!own && (std::abs(p->mob.x - m.x) >= VIEW_SIGHT_RANGE || std::abs(p->mob.y - m.y) >= VIEW_SIGHT_RANGE)) {
-                continue;
-            }
-            if (hunt_takes(n, p, restricted)) {
+            if (hunt_takes(n, s->players[slot], restricted)) {
                 found = true;
                 return false;
             }
@@ -377,6 +366,65 @@ bool npc_hunt(npc* n)
         return true;
     });
     return found;
+}
+
+} // namespace
+
+// The hunt looks at the first HUNT_PLAYERS_MAX players mob_nearby_players
+// would gather, in its order, and takes the first it may. Most of them lie
+// beyond the hunt's reach, so a first walk reads only the players of zones
+// within reach, counting every listed player of the others toward the
+// limit: a player is listed in the zone of its tile, so none of theirs can
+// be taken. While that count stays below the limit, the first player taken
+// is the one the full walk takes; when it reaches the limit, the full walk
+// decides.
+bool npc_hunt(npc* n)
+{
+    server* s = n->mob.server;
+    mob& m = n->mob;
+    if (m.stat_cur[SKILL_HITS] <= n->config->retreat_hits) {
+        return false;
+    }
+    bool restricted = s->restrict_npc_aggression && mob_wilderness_level(&m) <= 0;
+    int reach = n->config->hunt_range + HUNT_RANGE_EXTRA; // mob_within_range: |d| < reach
+    int counted = 0;                     // at least the players the full walk would have looked at
+    bool found = false;
+    bool undecided = false;
+    for_zones_around(m.x, m.y, [&](int zx, int zy, int plane, bool own) {
+        zone* z = zone_may_list_players(zx, zy, plane) ? zone_peek_at(zx, zy, plane) : nullptr;
+        if (z == nullptr) {
+            return true;
+        }
+        int x0 = zx * ZONE_SIZE;
+        int y0 = plane * PLANE_HEIGHT + zy * ZONE_SIZE;
+        bool in_reach = x0 + ZONE_SIZE - 1 > m.x - reach && x0 < m.x + reach && y0 + ZONE_SIZE - 1 > m.y - reach &&
+                        y0 < m.y + reach;
+        for (uint16_t& e : z->players) {
+            if (counted >= HUNT_PLAYERS_MAX) {
+                undecided = true;
+                return false;
+            }
+            int slot = zone_player_slot(s, &e);
+            if (slot < 0) {
+                continue;
+            }
+            if (!in_reach) {
+                counted++;
+                continue;
+            }
+            player* p = s->players[slot];
+            if (!gathered(m, p, own)) {
+                continue;
+            }
+            counted++;
+            if (hunt_takes(n, p, restricted)) {
+                found = true;
+                return false;
+            }
+        }
+        return true;
+    });
+    return undecided ? hunt_in_order(n, restricted) : found;
 }
 
 void npc_retreat(npc* n)
