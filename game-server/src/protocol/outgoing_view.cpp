@@ -209,18 +209,18 @@ npc_glance glance_of(const npc* n)
 
 // The send phase's NPC slots of the zones that hold NPCs, as
 // zone_get_npc_slots reads them (at most VIEW_ZONE_NPC_MAX each), zone after
-// zone in one array. Zone (zx, zy, plane) holds g_npc_zone_slots[first] up
-// to end of its run at i = (plane * ZONE_GRID_WIDTH + zx) * ZONE_GRID_HEIGHT
-// + zy when the run belongs to the current take, and no NPC otherwise: a
-// take writes only the runs of the zones zone_npc_zones lists.
+// zone in one array. Zone (zx, zy, plane) holds `count` slots from `first`
+// in its run at i = (plane * ZONE_GRID_WIDTH + zx) * ZONE_GRID_HEIGHT + zy,
+// so the zones of one column of the 5 x 5 lie side by side; a run is packed
+// in four bytes, first << 8 | count, and 0 for a zone without NPCs. A take
+// writes the runs of the zones zone_npc_zones lists, after clearing those
+// the last take wrote.
 constexpr int NPC_ZONE_COUNT = PLANE_COUNT * ZONE_GRID_WIDTH * ZONE_GRID_HEIGHT;
-struct npc_zone_run {
-    uint32_t take = 0;                   // g_npc_zone_take when written
-    uint32_t first = 0;
-    uint32_t end = 0;
-};
-npc_zone_run g_npc_zone_runs[NPC_ZONE_COUNT];
-uint32_t g_npc_zone_take = 0;
+constexpr int NPC_RUN_COUNT_BITS = 8;
+static_assert(VIEW_ZONE_NPC_MAX < 1 << NPC_RUN_COUNT_BITS);
+static_assert(static_cast<uint64_t>(NPC_ZONE_COUNT) * VIEW_ZONE_NPC_MAX < 1ull << (32 - NPC_RUN_COUNT_BITS));
+uint32_t g_npc_zone_runs[NPC_ZONE_COUNT];
+std::vector<uint32_t> g_npc_zone_written;  // indices of the runs the last take wrote
 std::vector<uint16_t> g_npc_zone_slots;
 
 int npc_zone_index(int zx, int zy, int plane)
@@ -232,24 +232,28 @@ int npc_zone_index(int zx, int zy, int plane)
 // out or the zones holding NPCs are not known.
 bool take_npc_zones(server* s)
 {
+    for (uint32_t i : g_npc_zone_written) {
+        g_npc_zone_runs[i] = 0;
+    }
+    g_npc_zone_written.clear();
+    g_npc_zone_slots.clear();
     const std::vector<zone*>* zones = zone_npc_zones();
     if (zones == nullptr) {
         return false;
     }
-    if (++g_npc_zone_take == 0) {
-        std::fill(std::begin(g_npc_zone_runs), std::end(g_npc_zone_runs), npc_zone_run{});
-        g_npc_zone_take = 1;
-    }
     uint16_t found[VIEW_ZONE_NPC_MAX];
-    g_npc_zone_slots.clear();
     try {
+        g_npc_zone_written.reserve(zones->size());
         for (zone* z : *zones) {
-            npc_zone_run& run = g_npc_zone_runs[npc_zone_index(z->x, z->y, z->plane)];
-            run.take = g_npc_zone_take;
-            run.first = static_cast<uint32_t>(g_npc_zone_slots.size());
             int got = zone_get_npc_slots(z, s, found, VIEW_ZONE_NPC_MAX);
+            if (got == 0) {
+                continue;
+            }
+            auto i = static_cast<uint32_t>(npc_zone_index(z->x, z->y, z->plane));
+            g_npc_zone_runs[i] = static_cast<uint32_t>(g_npc_zone_slots.size()) << NPC_RUN_COUNT_BITS |
+                                 static_cast<uint32_t>(got);
+            g_npc_zone_written.push_back(i);
             g_npc_zone_slots.insert(g_npc_zone_slots.end(), found, found + got);
-            run.end = static_cast<uint32_t>(g_npc_zone_slots.size());
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -290,11 +294,10 @@ int nearby_npc_slots(const mob* m, const npc_glance* glances, uint16_t* out, int
     int plane = m->y / PLANE_HEIGHT;
     int n = 0;
     auto visit = [&](int zx, int zy, bool own) {
-        const npc_zone_run& run = g_npc_zone_runs[npc_zone_index(zx, zy, plane)];
-        if (run.take != g_npc_zone_take) {
-            return true; // no NPC was ever listed there
-        }
-        for (uint32_t k = run.first; k < run.end && n < max; k++) {
+        uint32_t run = g_npc_zone_runs[npc_zone_index(zx, zy, plane)];
+        uint32_t first = run >> NPC_RUN_COUNT_BITS;
+        uint32_t end = first + (run & ((1u << NPC_RUN_COUNT_BITS) - 1));
+        for (uint32_t k = first; k < end && n < max; k++) {
             uint16_t slot = g_npc_zone_slots[k];
             const npc_glance& g = glances[slot];
             if (!g.waiting && (own || (std::abs(g.x - m->x) < VIEW_SIGHT_RANGE &&
