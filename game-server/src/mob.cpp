@@ -171,7 +171,7 @@ bool mob_step_blocked(const mob* m, int fx, int fy, int tx, int ty, uint8_t dir,
     }
     if (!missile && !m->to_entity) {
         // an NPC is stopped by any NPC or player, a player by NPCs that block
-        if (m->is_npc ? zone_npc_at_either(s, tx, ty) || zone_player_at(s, tx, ty) : zone_npc_at(s, tx, ty, true)) {
+        if (m->is_npc ? zone_occupied(s, tx, ty) : zone_npc_at(s, tx, ty, true)) {
             return true;
         }
     }

@@ -646,14 +646,15 @@ bool zone_npc_at(server* s, int x, int y, bool only_blocking)
     return false;
 }
 
-bool zone_npc_at_either(server* s, int x, int y)
+bool zone_occupied(server* s, int x, int y)
 {
     zone* z = zone_get(x, y);
     if (z == nullptr) {
         return false;
     }
-    // The first walk would stop at a blocking NPC on the tile or go through
-    // the whole list; the second stops earlier, on the first NPC there.
+    // The first NPC walk would stop at a blocking NPC on the tile or go
+    // through the whole list; the second stops earlier, on the first NPC
+    // there.
     bool any = false;
     for (uint16_t& e : z->npcs) {
         npc* np = listed_npc(s, &e);
@@ -665,5 +666,14 @@ bool zone_npc_at_either(server* s, int x, int y)
         }
         any = true;
     }
-    return any;
+    if (any) {
+        return true;
+    }
+    for (uint16_t& e : z->players) {
+        player* p = listed_player(s, &e);
+        if (p != nullptr && p->mob.x == x && p->mob.y == y) {
+            return true;
+        }
+    }
+    return false;
 }

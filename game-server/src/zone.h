@@ -230,6 +230,8 @@ bool zone_player_at(server* s, int x, int y);
 // An NPC of the tile's zone that is not waiting to respawn stands on (x, y);
 // with only_blocking only NPCs whose aggression is above 1 count.
 bool zone_npc_at(server* s, int x, int y, bool only_blocking);
-// zone_npc_at(s, x, y, true) || zone_npc_at(s, x, y, false) in one walk of
-// the list, which frees the stale entries those two walks would free.
-bool zone_npc_at_either(server* s, int x, int y);
+// What stops a walking NPC: zone_npc_at(s, x, y, true) ||
+// zone_npc_at(s, x, y, false) || zone_player_at(s, x, y), with one look-up
+// of the zone and one walk of its NPC list, which frees the stale entries
+// the two NPC walks would free.
+bool zone_occupied(server* s, int x, int y);

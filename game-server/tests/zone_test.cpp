@@ -439,13 +439,15 @@ TEST_F(ZoneTest, OccupancyReadsLiveSlotsOnly)
     EXPECT_FALSE(zone_npc_at(s.get(), 205, 300, true));    // a hen does not block
     EXPECT_FALSE(zone_npc_at(s.get(), 206, 300, false));   // respawning
     EXPECT_FALSE(zone_npc_at(s.get(), 200, 900, false));   // outside
-    // both questions of a walking NPC in one walk
-    EXPECT_TRUE(zone_npc_at_either(s.get(), 204, 300));
-    EXPECT_TRUE(zone_npc_at_either(s.get(), 205, 300));
-    EXPECT_FALSE(zone_npc_at_either(s.get(), 206, 300));
-    EXPECT_FALSE(zone_npc_at_either(s.get(), 200, 900));
+    // what stops a walking NPC, in one walk
+    EXPECT_TRUE(zone_occupied(s.get(), 204, 300));
+    EXPECT_TRUE(zone_occupied(s.get(), 205, 300));
+    EXPECT_FALSE(zone_occupied(s.get(), 206, 300));
+    EXPECT_TRUE(zone_occupied(s.get(), 201, 302));          // a player
+    EXPECT_FALSE(zone_occupied(s.get(), 202, 302));
+    EXPECT_FALSE(zone_occupied(s.get(), 200, 900));
     zone_add_npc(z, 1600);                         // stale, after the hen
-    EXPECT_TRUE(zone_npc_at_either(s.get(), 205, 300));
+    EXPECT_TRUE(zone_occupied(s.get(), 205, 300));
     EXPECT_EQ(z->npcs[3], ZONE_SLOT_FREE) << "freed, as the walk for a blocking NPC frees it";
 }
 
