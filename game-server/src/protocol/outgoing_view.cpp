@@ -486,9 +486,12 @@ void zone_players_forget()
 }
 
 // mob_nearby_players of the viewer, as slots and read from the views: the
-// same players in the same order and stale zone entries freed alike. A zone
-// around that never listed a player is passed over, and not made.
-int nearby_player_slots(const player* p, uint16_t* out, int max)
+// same players in the same order, at most max, and stale zone entries freed
+// alike. A zone around that never listed a player is passed over, and not
+// made. Those that `skip` names count toward max but are left out of `out`;
+// returns the count put in `out`.
+template <typename Skip>
+int nearby_player_slots(const player* p, uint16_t* out, int max, Skip skip)
 {
     const server* s = p->mob.server;
     const int px = p->mob.x;
@@ -496,7 +499,13 @@ int nearby_player_slots(const player* p, uint16_t* out, int max)
     auto in_sight = [&](int x, int y) {
         return std::abs(x - px) < VIEW_SIGHT_RANGE && std::abs(y - py) < VIEW_SIGHT_RANGE;
     };
+    int seen = 0;                        // gathered, skipped or not
     int n = 0;
+    auto take = [&](uint16_t slot) {
+        seen++;
+        out[n] = slot;
+        n += !skip(slot);
+    };
     for_zones_around(px, py, [&](int zx, int zy, int plane, bool own) {
         if (!own && !zone_may_list_players(zx, zy, plane)) {
             return true; // no one there: nothing gathered, nothing to free
@@ -506,18 +515,18 @@ int nearby_player_slots(const player* p, uint16_t* out, int max)
             const zone_player_entry* e = g_zone_player_pool + run->first;
             int count = static_cast<int>(run->count);
             if (own || (in_sight(run->min_x, run->min_y) && in_sight(run->max_x, run->max_y))) {
-                int take = count < max - n ? count : max - n;
-                for (int k = 0; k < take; k++) {
-                    out[n++] = e[k].slot;
+                int whole = count < max - seen ? count : max - seen;
+                for (int k = 0; k < whole; k++) {
+                    take(e[k].slot);
                 }
             } else {
-                for (int k = 0; k < count && n < max; k++) {
+                for (int k = 0; k < count && seen < max; k++) {
                     if (in_sight(e[k].x, e[k].y)) {
-                        out[n++] = e[k].slot;
+                        take(e[k].slot);
                     }
                 }
             }
-            return n < max;
+            return seen < max;
         }
         zone* z = zone_get_at(zx, zy, plane);
         if (z == nullptr) {
@@ -548,24 +557,25 @@ int nearby_player_slots(const player* p, uint16_t* out, int max)
             } else {
                 kept = false;
             }
-            if (n < max && (own || in_sight(v.x, v.y))) {
-                out[n++] = static_cast<uint16_t>(slot);
+            if (seen < max && (own || in_sight(v.x, v.y))) {
+                take(static_cast<uint16_t>(slot));
             }
         }
         if (kept) {
             made.count = static_cast<uint32_t>(got);
             *run = made;
         }
-        return n < max;
+        return seen < max;
     });
     return n;
 }
 
-// Asks for the known lists of the next viewer in slot order, the one the
-// send phase comes to next: its movement message reads them first thing,
-// and from a record untouched since the last tick they come slowly. Asked
-// now, they arrive while this viewer's messages are built.
-void prefetch_next_known(const server* s, int slot)
+// Asks for what the movement message reads first of the next viewer in
+// slot order, the one the send phase comes to next: its known lists, its
+// output buffer's count and head, its scratch and its revision. From a
+// record untouched since the last tick they come slowly; asked now, they
+// arrive while this viewer's messages are built.
+void prefetch_next_viewer(const server* s, int slot)
 {
     constexpr int LOOK_AHEAD = 4;        // empty slots passed over
     for (int i = slot + 1; i < s->player_high_water && i <= slot + LOOK_AHEAD; i++) {
@@ -578,6 +588,11 @@ void prefetch_next_known(const server* s, int slot)
         for (; from < to; from += 64) {
             __builtin_prefetch(from);
         }
+        __builtin_prefetch(&q->output_len);
+        __builtin_prefetch(&q->revision);
+        __builtin_prefetch(q->output);
+        __builtin_prefetch(q->scratch);
+        __builtin_prefetch(&q->isaac_out.count);
         return;
     }
 }
@@ -1132,23 +1147,32 @@ int player_send_movement(player* p)
     const server* s = p->mob.server;
     g_updates_due.viewer = SLOT_EMPTY;  // until this message is queued
     if (g_player_views_taken) {
-        prefetch_next_known(s, p->mob.id);
+        prefetch_next_viewer(s, p->mob.id);
     }
     uint16_t* slots = p->known_players;
     uint8_t* looks = p->known_players_new;
     int count = p->known_player_count < MAX_KNOWN_PLAYERS ? p->known_player_count : MAX_KNOWN_PLAYERS;
     known_list list{slots, looks, &p->known_player_count};
     int known = known_entries<MAX_KNOWN_PLAYERS>(list);
-    // a full list takes no one new: the zones around are walked only when
-    // it has room (in a crowd most viewers' lists stay full)
+    // A full list takes no one new: the zones around are walked only when
+    // it has room, once the known walk has marked the slots it keeps, and
+    // yield the players nearby that it did not keep (the viewer not either).
+    uint32_t round = next_listed_round();
     uint16_t candidates[MAX_KNOWN_PLAYERS];
-    int found = known < MAX_KNOWN_PLAYERS ? nearby_player_slots(p, candidates, MAX_KNOWN_PLAYERS) : 0;
+    auto gather = [&] {
+        const uint16_t self = p->mob.id;
+        return nearby_player_slots(p, candidates, MAX_KNOWN_PLAYERS,
+                                   [&](uint16_t slot) { return slot == self || g_listed_marks[slot] == round; });
+    };
 
     bit_writer w{p->scratch, message_room(p)};
     bool wide = p->revision >= REVISION_WIDE_POSITION;
     // The opcode, the own state and one item per known entry must all fit.
     int head_bits = 8 + (wide ? 24 : 22) + 4 + 8;
     if (!bits_fit(&w, head_bits + known * KNOWN_GONE_BITS)) {
+        if (known < MAX_KNOWN_PLAYERS) {
+            gather(); // the zones are walked all the same
+        }
         return -1;
     }
     put_bits(&w, 8, OP_SRV_PLAYER_MOVEMENT);
@@ -1166,7 +1190,6 @@ int player_send_movement(player* p)
     // known yet.
     const known_centre centre = known_centre_of(player_view_of(s, p->mob.id));
     const bool taken = g_player_views_taken;
-    uint32_t round = next_listed_round();
     uint16_t kept[MAX_KNOWN_PLAYERS];
     uint8_t kept_looks[MAX_KNOWN_PLAYERS];
     uint8_t due[MAX_KNOWN_PLAYERS];
@@ -1205,10 +1228,11 @@ int player_send_movement(player* p)
     // may be added, as far as the message has room (the rest in a later
     // tick).
     if (known < MAX_KNOWN_PLAYERS) {
+        int found = gather();
         for (int i = 0; i < found && n < MAX_KNOWN_PLAYERS; i++) {
             uint16_t slot = candidates[i];
-            if (slot == p->mob.id || g_listed_marks[slot] == round) {
-                continue;
+            if (g_listed_marks[slot] == round) {
+                continue; // listed twice by stale zone entries
             }
             player_view v = player_view_of(s, slot);
             if (!v.addable) {
@@ -1274,23 +1298,28 @@ int player_send_player_updates(player* p)
         return true;
     };
 
-    if (p->bubble_item != -1) {
-        add(update_put_bubble(buf, pos, room, p));
-    }
-    if (p->appearance_changed) {
-        add(update_put_appearance(buf, pos, room, p));
-    }
-    if (p->mob.damage != MOB_DAMAGE_NONE) {
-        add(update_put_damage(buf, pos, room, &p->mob));
-    }
-    if (p->shot_player != -1) {
-        add(update_put_projectile_player(buf, pos, room, p));
-    }
-    if (p->shot_npc != -1) {
-        add(update_put_projectile_npc(buf, pos, room, p));
-    }
-    if (p->chat_kind == 2 && has_chat(&p->mob)) {
-        add(update_put_chat(buf, pos, room, &p->mob, UPDATE_QUEST_CHAT, p->revision));
+    // Own records: the send phase's view says whether any is due, and
+    // spares the fields strewn over the record when none is.
+    const player_view own = player_view_of(s, p->mob.id);
+    if (!g_player_views_taken || !own.present || own.has_update) {
+        if (p->bubble_item != -1) {
+            add(update_put_bubble(buf, pos, room, p));
+        }
+        if (p->appearance_changed) {
+            add(update_put_appearance(buf, pos, room, p));
+        }
+        if (p->mob.damage != MOB_DAMAGE_NONE) {
+            add(update_put_damage(buf, pos, room, &p->mob));
+        }
+        if (p->shot_player != -1) {
+            add(update_put_projectile_player(buf, pos, room, p));
+        }
+        if (p->shot_npc != -1) {
+            add(update_put_projectile_npc(buf, pos, room, p));
+        }
+        if (p->chat_kind == 2 && has_chat(&p->mob)) {
+            add(update_put_chat(buf, pos, room, &p->mob, UPDATE_QUEST_CHAT, p->revision));
+        }
     }
 
     // The known entries to look at: those the movement message just noted,
