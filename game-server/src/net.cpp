@@ -272,12 +272,12 @@ private:
             if (busy_) {
                 work kind = kind_;
                 lock.unlock();
-                for (player* p : batch_) {
-                    if (kind == work::send) {
+                if (kind == work::send) {
+                    for (player* p : batch_) {
                         net_flush(p);
-                    } else {
-                        net_recv(p);
                     }
+                } else {
+                    receive();
                 }
                 batch_.clear();
                 lock.lock();
@@ -285,6 +285,18 @@ private:
                 done_.notify_all();
             } else {
                 return;
+            }
+        }
+    }
+
+    // The tick's readiness query, then a receive on each socket it found
+    // readable, as the tick would make them in the players' turns.
+    void receive()
+    {
+        net_watch_poll();
+        for (player* p : batch_) {
+            if (net_input_waiting(p)) {
+                net_recv(p);
             }
         }
     }
@@ -359,16 +371,20 @@ void net_sender_wait()
 
 void net_queue_receive(player* p)
 {
-    if (g_io != nullptr && p->sock != -1 && net_input_waiting(p)) {
+    if (g_io != nullptr && p->sock != -1) {
         g_receiving.push_back(p);
     }
 }
 
+// With the thread, the readiness query is its own too: the readiness bits
+// are read and written there alone until the wait.
 void net_receive_hand_off()
 {
     g_received_ahead = g_io != nullptr;
-    if (g_received_ahead && !g_receiving.empty()) {
+    if (g_received_ahead) {
         g_io->hand_off(g_receiving, io_thread::work::receive);
+    } else {
+        net_watch_poll();
     }
 }
 

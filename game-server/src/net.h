@@ -74,20 +74,23 @@ void net_sender_hand_off();
 // Returns once the batch handed off has been sent; at once without a sender.
 void net_sender_wait();
 
-// The same thread makes a tick's receives while the world runs the phases
-// that touch no socket and no input buffer: the tick hands it the players
-// whose turn would receive as it starts (after the readiness query) and
-// waits for them before the first player's turn, which then only parses.
-// From the hand-off to the wait the thread owns the input buffer (input,
-// input_len) and reads the socket of each player handed off: nothing may
-// parse, close or free one meanwhile. Each player receives once a tick, into
-// the same room, either way; without the thread, each receives in its turn.
+// The same thread makes a tick's readiness query and receives while the
+// world runs the phases that touch no socket and no input buffer: the tick
+// hands it the players whose turn would receive as it starts and waits for
+// it before the first player's turn, which then only parses. From the
+// hand-off to the wait the thread owns the readiness bits, and the input
+// buffer (input, input_len) of each player handed off, and reads its socket:
+// nothing may parse, close or free one meanwhile. Each player receives once
+// a tick, into the same room, if the query found its socket readable, either
+// way; without the thread, each receives in its turn.
 
 // Lists the player for this tick's hand-off of receives when the thread runs
-// and its socket has input waiting; nothing otherwise.
+// and it has a socket; nothing otherwise.
 void net_queue_receive(player* p);
-// Hands the players listed to the thread, and from here to the next hand-off
-// their turns only parse; without the thread each turn receives itself.
+// The tick's readiness query (net_watch_poll): on the thread, followed by
+// the receives of the players listed, and from here to the next hand-off
+// their turns only parse; without the thread at once, and each turn
+// receives itself.
 void net_receive_hand_off();
 // Returns once the receives handed off are done; at once without the thread.
 void net_receive_wait();

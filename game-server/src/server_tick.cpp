@@ -323,8 +323,9 @@ void process_npcs(server* s)
     }
 }
 
-// This tick's receives, for the I/O thread: every player whose turn will
-// receive (one flagged for removal is taken out in its turn, unread).
+// This tick's readiness query and receives, for the I/O thread: every
+// player whose turn would receive (one flagged for removal is taken out in
+// its turn, unread).
 void hand_off_receives(server* s)
 {
     for (int i = 0; i < s->player_high_water; i++) {
@@ -494,9 +495,9 @@ void server_tick(server* s)
     // the sends of the last tick are done: the tick owns every socket and
     // output buffer again (counted in the tick's time)
     net_sender_wait();
-    net_watch_poll();
-    // the receives of this tick go to the I/O thread (when one runs), beside
-    // the phases up to the players', which touch no socket and no input
+    // the readiness query and the receives of this tick go to the I/O thread
+    // (when one runs), beside the phases up to the players', which touch no
+    // socket and no input
     hand_off_receives(s);
 
     // 2. ground items whose lifetime is over
