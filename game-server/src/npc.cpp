@@ -372,12 +372,13 @@ bool hunt_in_order(npc* n, bool restricted)
 
 // The hunt looks at the first HUNT_PLAYERS_MAX players mob_nearby_players
 // would gather, in its order, and takes the first it may. Most of them lie
-// beyond the hunt's reach, so a first walk reads only the players of zones
-// within reach, counting every listed player of the others toward the
-// limit: a player is listed in the zone of its tile, so none of theirs can
-// be taken. While that count stays below the limit, the first player taken
-// is the one the full walk takes; when it reaches the limit, the full walk
-// decides.
+// beyond the hunt's reach, so a first walk reads only the tiles of the
+// players of zones within reach, and counts toward the limit those in sight
+// and every listed player of the other zones: a player is listed in the
+// zone of its tile, so none of theirs can be taken. That count is never
+// below the full walk's; while it stays below the limit, the first player
+// taken is the one the full walk takes, and when it reaches the limit, the
+// full walk decides.
 bool npc_hunt(npc* n)
 {
     server* s = n->mob.server;
@@ -387,7 +388,7 @@ bool npc_hunt(npc* n)
     }
     bool restricted = s->restrict_npc_aggression && mob_wilderness_level(&m) <= 0;
     int reach = n->config->hunt_range + HUNT_RANGE_EXTRA; // mob_within_range: |d| < reach
-    int counted = 0;                     // at least the players the full walk would have looked at
+    int counted = 0;                     // at least the players the full walk would have looked at so far
     bool found = false;
     bool undecided = false;
     for_zones_around(m.x, m.y, [&](int zx, int zy, int plane, bool own) {
@@ -412,11 +413,16 @@ bool npc_hunt(npc* n)
                 counted++;
                 continue;
             }
+            // counted when in sight, whatever its name: the tile shares its
+            // cache line with the record's head, the name lies far off
             player* p = s->players[slot];
-            if (!gathered(m, p, own)) {
+            if (!own && (std::abs(p->mob.x - m.x) >= VIEW_SIGHT_RANGE || std::abs(p->mob.y - m.y) >= VIEW_SIGHT_RANGE)) {
                 continue;
             }
             counted++;
+            if (!mob_within_range(&m, p->mob.x, p->mob.y, reach) || p->username == USERNAME_NONE) {
+                continue;
+            }
             if (hunt_takes(n, p, restricted)) {
                 found = true;
                 return false;
