@@ -515,10 +515,17 @@ int nearby_player_slots(const player* p, uint16_t* out, int max, Skip skip)
             const zone_player_entry* e = g_zone_player_pool + run->first;
             int count = static_cast<int>(run->count);
             if (own || (in_sight(run->min_x, run->min_y) && in_sight(run->max_x, run->max_y))) {
+                // counts kept in registers: this loop runs for every
+                // viewer around a crowd
                 int whole = count < max - seen ? count : max - seen;
+                int m = n;
                 for (int k = 0; k < whole; k++) {
-                    take(e[k].slot);
+                    uint16_t slot = e[k].slot;
+                    out[m] = slot;
+                    m += !skip(slot);
                 }
+                n = m;
+                seen += whole;
             } else {
                 for (int k = 0; k < count && seen < max; k++) {
                     if (in_sight(e[k].x, e[k].y)) {
@@ -1162,7 +1169,7 @@ int player_send_movement(player* p)
     auto gather = [&] {
         const uint16_t self = p->mob.id;
         return nearby_player_slots(p, candidates, MAX_KNOWN_PLAYERS,
-                                   [&](uint16_t slot) { return slot == self || g_listed_marks[slot] == round; });
+                                   [&](uint16_t slot) { return (slot == self) | (g_listed_marks[slot] == round); });
     };
 
     bit_writer w{p->scratch, message_room(p)};
