@@ -392,14 +392,19 @@ bool npc_hunt(npc* n)
     bool found = false;
     bool undecided = false;
     for_zones_around(m.x, m.y, [&](int zx, int zy, int plane, bool own) {
-        zone* z = zone_may_list_players(zx, zy, plane) ? zone_peek_at(zx, zy, plane) : nullptr;
-        if (z == nullptr) {
-            return true;
-        }
         int x0 = zx * ZONE_SIZE;
         int y0 = plane * PLANE_HEIGHT + zy * ZONE_SIZE;
         bool in_reach = x0 + ZONE_SIZE - 1 > m.x - reach && x0 < m.x + reach && y0 + ZONE_SIZE - 1 > m.y - reach &&
                         y0 < m.y + reach;
+        int room = zone_player_room(zx, zy, plane);
+        if (!in_reach && counted + room < HUNT_PLAYERS_MAX) {
+            counted += room; // the list's length, read without the zone
+            return true;
+        }
+        zone* z = zone_may_list_players(zx, zy, plane) ? zone_peek_at(zx, zy, plane) : nullptr;
+        if (z == nullptr) {
+            return true;
+        }
         for (uint16_t& e : z->players) {
             if (counted >= HUNT_PLAYERS_MAX) {
                 undecided = true;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -19,6 +20,9 @@ std::unique_ptr<zone> zone_grid[ZONE_GRID_WIDTH][ZONE_GRID_HEIGHT][PLANE_COUNT];
 // lists no one, and a walk over the zones around a viewer passes it over
 // without reading it. Once set it stays, so it may only be too cautious.
 uint8_t zone_players_stored[PLANE_COUNT][ZONE_GRID_WIDTH][ZONE_GRID_HEIGHT];
+
+// Per zone, the length of its player list (zone_player_room).
+uint16_t zone_players_room[PLANE_COUNT][ZONE_GRID_WIDTH][ZONE_GRID_HEIGHT];
 
 constexpr size_t ZONE_MAX_ITEMS = 65535;  // items of one zone
 
@@ -293,6 +297,7 @@ void zone_grid_clear()
     npc_moves++;
     npc_zones.clear();
     npc_zones_lost = false;
+    std::memset(zone_players_room, 0, sizeof zone_players_room);
     for (int k = 0; k < ZONE_CHANGE_KINDS; k++) {
         zone_note_change(static_cast<zone_change>(k), ZONE_CHANGE_EVERYWHERE, 0);
     }
@@ -500,10 +505,15 @@ void zone_check_world_items(size_t n)
 
 int zone_add_player(zone* z, uint16_t id)
 {
-    if (z->x < ZONE_GRID_WIDTH && z->y < ZONE_GRID_HEIGHT && z->plane < PLANE_COUNT) {
+    bool on_grid = z->x < ZONE_GRID_WIDTH && z->y < ZONE_GRID_HEIGHT && z->plane < PLANE_COUNT;
+    if (on_grid) {
         zone_players_stored[z->plane][z->x][z->y] = 1;
     }
-    return slot_list_add(&z->players, id, 8);
+    int result = slot_list_add(&z->players, id, 8);
+    if (on_grid) {
+        zone_players_room[z->plane][z->x][z->y] = static_cast<uint16_t>(z->players.size()); // at most 65535
+    }
+    return result;
 }
 
 int zone_add_npc(zone* z, uint16_t id)
@@ -554,6 +564,14 @@ bool zone_may_list_players(int zx, int zy, int plane)
         return false;
     }
     return zone_players_stored[plane][zx][zy] != 0;
+}
+
+int zone_player_room(int zx, int zy, int plane)
+{
+    if (zx < 0 || zx >= ZONE_GRID_WIDTH || zy < 0 || zy >= ZONE_GRID_HEIGHT || plane < 0 || plane >= PLANE_COUNT) {
+        return 0;
+    }
+    return zone_players_room[plane][zx][zy];
 }
 
 int zone_player_slot(const server* s, uint16_t* entry)

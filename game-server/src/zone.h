@@ -210,6 +210,10 @@ int zone_get_players(zone* z, server* s, player** out, int max);
 // false only when no player was ever stored in it, so that its list holds no
 // entry, used or stale. Reads nothing of the zone and makes none.
 bool zone_may_list_players(int zx, int zy, int plane);
+// Entries of the player list of the zone at zone coordinates (zx, zy,
+// plane), used or free: never fewer than the players it lists, 0 for one
+// that never grew its list. Reads nothing of the zone and makes none.
+int zone_player_room(int zx, int zy, int plane);
 // One entry of a zone's player list: its slot when the slot holds a record,
 // else -1. A stale entry (empty slot) is freed, as zone_get_players frees it.
 int zone_player_slot(const server* s, uint16_t* entry);

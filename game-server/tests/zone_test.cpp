@@ -361,6 +361,8 @@ TEST_F(ZoneTest, SlotListsReuseHolesAndForgetStaleSlots)
     zone_remove_player(z, 7);
     ASSERT_EQ(zone_add_player(z, 40), 0);
     EXPECT_EQ(z->players[2], 40);
+    EXPECT_EQ(zone_player_room(200 / 8, 300 / 8, 0), 16) << "the list's length, read without the zone";
+    EXPECT_EQ(zone_player_room(200 / 8 + 1, 300 / 8, 0), 0);
 
     ASSERT_EQ(zone_add_npc(z, 1), 0);
     ASSERT_EQ(zone_add_npc(z, 2), 0);
