@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "fnv.h"
 #include "npc.h"
 #include "server_world.h"
 #include "stat.h"
@@ -34,17 +35,6 @@ constexpr int WANDERERS = 240;
 constexpr int AREA_X = 100;                  // players and NPCs within a 64 x 64 stretch
 constexpr int AREA_Y = 100;
 constexpr int AREA_SIZE = 64;
-constexpr uint64_t FNV_OFFSET = 1469598103934665603ull;
-constexpr uint64_t FNV_PRIME = 1099511628211ull;
-
-uint64_t fnv(uint64_t h, const uint8_t* data, size_t len)
-{
-    for (size_t i = 0; i < len; i++) {
-        h = (h ^ data[i]) * FNV_PRIME;
-    }
-    return h;
-}
-
 uint64_t fnv_value(uint64_t h, int64_t v)
 {
     uint8_t b[8];

@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "fnv.h"
 #include "loopback_players.h"
 #include "net.h"
 #include "server_world.h"
@@ -43,17 +44,6 @@ constexpr int B_Y = 210;
 constexpr int SPREAD_X = 60;
 constexpr int SPREAD_Y = 60;
 constexpr int SPREAD_SIZE = 320;
-constexpr uint64_t FNV_OFFSET = 1469598103934665603ull;
-constexpr uint64_t FNV_PRIME = 1099511628211ull;
-
-uint64_t fnv(uint64_t h, const uint8_t* data, size_t len)
-{
-    for (size_t i = 0; i < len; i++) {
-        h = (h ^ data[i]) * FNV_PRIME;
-    }
-    return h;
-}
-
 // The sender thread for one test: stopped, its last batch sent, at the end.
 struct sender_on {
     sender_on() { started = net_sender_start() == 0; }
