@@ -82,7 +82,6 @@ const server* g_items_indexed = nullptr;     // the server whose list it is, whi
 size_t g_items_indexed_count = 0;
 uint32_t g_item_zone_start[ITEM_INDEX_ZONES + 1];
 std::vector<uint32_t> g_item_order;
-std::vector<int32_t> g_item_zone_of;         // per list position, -1 outside the grid
 
 int item_zone_index(const zone_pos& c)
 {
@@ -335,15 +334,16 @@ void world_items_index_take(const server* s)
     g_items_indexed = nullptr;
     try {
         g_item_order.resize(list.size());
-        g_item_zone_of.resize(list.size());
     } catch (const std::bad_alloc&) {
         return; // the looks scan the list
     }
     std::fill(std::begin(g_item_zone_start), std::end(g_item_zone_start), 0u);
-    for (size_t i = 0; i < list.size(); i++) {
+    auto zone_of = [](const ground_item& it) {
         zone_pos c;
-        int k = tile_zone(list[i].x, list[i].y, &c) ? item_zone_index(c) : -1;
-        g_item_zone_of[i] = k;
+        return tile_zone(it.x, it.y, &c) ? item_zone_index(c) : -1;
+    };
+    for (const ground_item& it : list) {
+        int k = zone_of(it);
         if (k >= 0) {
             g_item_zone_start[k + 1]++;
         }
@@ -354,7 +354,7 @@ void world_items_index_take(const server* s)
     // each zone's run filled in list order; the starts are moved along and
     // put back after
     for (size_t i = 0; i < list.size(); i++) {
-        int k = g_item_zone_of[i];
+        int k = zone_of(list[i]);
         if (k >= 0) {
             g_item_order[g_item_zone_start[k]++] = static_cast<uint32_t>(i);
         }
